@@ -1,0 +1,60 @@
+// keydata32: keyed data files (the scaling rules file, projinfo, the card
+// limits file).
+//
+//   ; a comment line (also # at the start of a line)
+//   [section name]
+//   key name = value text
+//
+// Section and key names are found without regard to letter case and keep the
+// spelling of the file. A key given twice in a section keeps its first place
+// and its last value; a section given twice is one section. A file is opened
+// once and afterwards named by the same path text; opens are counted, and
+// the file is forgotten when every open has been closed. Lookups are hash
+// lookups. Not thread-safe: the open files are process-wide.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// Opens the file at `path`. Nonzero on success. A file that is not there
+// fails quietly; a file with a syntax error fails and m_printf shows
+// "<path>:<line>: <what is wrong>". Opening an open path again counts one
+// more open of the same contents.
+int _ze_ld_31(const char* path);
+
+// Opens `text` as if it were the contents of a file named `path` (for tests
+// and hosts that hold the file in memory). Same results as _ze_ld_31.
+int keydata_open_string(const char* path, std::string_view text);
+
+// Closes one open of `path`. Nonzero when the path was open.
+int _ze_ld_34(const char* path);
+
+// Nonzero when the open file has the section.
+int _ze_ld_27(const char* path, const char* section);
+
+// Nonzero when the key exists; its value text is copied into `value`
+// (cut to size). When the key does not exist `def` is copied instead.
+int _ze_ld_10(const char* path, const char* section, const char* key, char* value,
+              std::size_t size, const char* def);
+template <std::size_t N>
+int _ze_ld_10(const char* path, const char* section, const char* key, char (&value)[N],
+              const char* def) {
+  return _ze_ld_10(path, section, key, value, N, def);
+}
+
+// Nonzero when the section was read: `keys` receives the section's key
+// names in file order as a list text of fewer than `size` characters. Keys
+// that do not fit are left out whole (never cut), and m_printf names the
+// file, the section and the first key left out.
+int _ze_ld_6(const char* path, const char* section, char* keys, int size);
+
+// Nonzero when the key exists: gives its value text, the type 'f' with the
+// number when the whole value is one finite number, and 's' otherwise.
+// When the key does not exist `def` is copied into `value`, the type is 's'.
+int _ze_ld_8(const char* path, const char* section, const char* key, char* value,
+             std::size_t size, char* type, double* number, const char* def);
+template <std::size_t N>
+int _ze_ld_8(const char* path, const char* section, const char* key, char (&value)[N],
+             char* type, double* number, const char* def) {
+  return _ze_ld_8(path, section, key, value, N, type, number, def);
+}

@@ -1,0 +1,75 @@
+// textnum32: messages to the user, number reading and formatting, and
+// bounded text functions.
+//
+// Every function that writes into a caller's buffer is given the buffer's
+// size (explicitly, or through the char (&)[N] overloads) and never writes
+// past it: a text that does not fit is cut at a character boundary and is
+// still terminated. Not thread-safe: the message sink is process-wide.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+// Formats like printf and hands the text to the message sink. The default
+// sink writes the text as one line on standard error. Returns the length of
+// the formatted text.
+int m_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Replaces the message sink; an empty function restores the default one.
+// Returns the sink that was in place.
+using MessageSink = std::function<void(std::string_view message)>;
+MessageSink textnum_set_message_sink(MessageSink sink);
+
+// Gives 0 when `text`, without blanks around it, is one finite number in
+// C-locale notation, and stores it in *number; nonzero otherwise (then
+// *number is left alone).
+int convert_todouble(const char* text, double* number);
+
+// Rounds `value` to `figures` significant figures by decimal rounding of the
+// double's exact value (halfway cases away from zero) and stores it in *out.
+// 0, infinities and NaN come back unchanged, as does a count below 1.
+// Returns 1.
+int compiler_round_to_sigfig(double value, int figures, double* out);
+
+// Writes `value` in fixed notation with six decimals ("12.500000"), never in
+// exponent form. Infinities and NaN are written as "inf", "-inf", "nan".
+// Returns 1, or 0 when the text had to be cut.
+int compiler_float_to_string(double value, char* text, std::size_t size);
+template <std::size_t N>
+int compiler_float_to_string(double value, char (&text)[N]) {
+  return compiler_float_to_string(value, text, N);
+}
+
+// Nonzero when `path` names an existing file.
+int ffile_exists(const char* path);
+
+// Removes blanks, tabs and line ends at the end of `text`.
+void text_remove_trailing_blanks(char* text);
+
+// Replaces every occurrence of `from` by `to` in `text`, within `size`.
+// Returns the number of replacements made.
+int text_replace_all(char* text, std::size_t size, const char* from, const char* to);
+template <std::size_t N>
+int text_replace_all(char (&text)[N], const char* from, const char* to) {
+  return text_replace_all(text, N, from, to);
+}
+
+// Pads `text` with `pad` at its end up to `width` characters (within size).
+void text_pad_end(char* text, std::size_t size, std::size_t width, char pad = ' ');
+template <std::size_t N>
+void text_pad_end(char (&text)[N], std::size_t width, char pad = ' ') {
+  text_pad_end(text, N, width, pad);
+}
+
+// Copies `source` into `text` (size characters, terminator included), cut
+// at a UTF-8 character boundary when it does not fit. Returns 1 when the
+// whole text fitted, 0 when it was cut. A size of 0 writes nothing.
+int text_copy(char* text, std::size_t size, std::string_view source);
+template <std::size_t N>
+int text_copy(char (&text)[N], std::string_view source) {
+  return text_copy(text, N, source);
+}
+
+// Compares two texts without regard to ASCII letter case; 0 when equal.
+int text_compare_nocase(std::string_view a, std::string_view b);

@@ -1,0 +1,318 @@
+// zebase: the project object model.
+//
+// A CzeProject holds the whole project file in memory; every other object
+// is a light handle onto that model and must not outlive its project.
+// Attribute names are found without regard to letter case and keep the
+// spelling of the file. Changes are made in the model at once; Commit()
+// records that an object's changes are stored, and CzeProject::Save()
+// writes the file. Not thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zelist.h"
+
+namespace zemodel {
+struct Node;      // an object of the model: area, component, bulk, entry ...
+struct Document;  // a loaded project file
+struct Template;  // a template of the model
+}  // namespace zemodel
+
+class CzeProject;
+class CzeProjectObject;
+class TList;
+
+// Class ids the model knows.
+enum : long {
+  kClassArea = 155,
+  kClassAreaTemplate = 2298,
+  kRelativesComponents = 1000001,
+};
+
+// A slot: one attribute value, copied out of an object.
+class CzeSlot {
+ public:
+  CzeSlot(void* = nullptr, int = 0) {}
+  void Clear();
+  int IsValid() const { return m_kind != Kind::None; }
+  int IsList() const { return m_kind == Kind::List; }
+  int IsText() const { return m_kind == Kind::Text; }
+  int IsNumber() const { return m_kind == Kind::Number; }
+  int HasUnits() const { return m_kind == Kind::Number && !m_units.empty(); }
+  const char* Text() const { return m_text.c_str(); }
+  double Number() const { return m_number; }
+  const char* Units() const { return m_units.c_str(); }
+  CStrList List() const;
+  // Makes the slot a list of the texts of `list`.
+  int SetValue(const CStrList& list);
+  // The number converted into `units` (measure32); the number as it is when
+  // the slot has no units or they cannot be converted. 0 for a slot that
+  // is not a number.
+  double GetValueInUnits(const char* units) const;
+
+  // Used by the model to fill a slot.
+  void SetNumber(double number, std::string units);
+  void SetText(std::string text);
+
+ private:
+  enum class Kind { None, Number, Text, List };
+  Kind m_kind = Kind::None;
+  double m_number = 0;
+  std::string m_units;
+  std::string m_text;
+  std::vector<std::string> m_list;
+};
+
+// Every object of the model.
+class CzeObject {
+ public:
+  virtual ~CzeObject() = default;
+  CzeObject(const CzeObject&) = delete;
+  CzeObject& operator=(const CzeObject&) = delete;
+
+  int IsValid() const { return m_node != nullptr; }
+  // Records that the object's changes are stored. Nonzero on success.
+  int Commit();
+  // The object's name; empty for an object that is not valid.
+  const char* ObjectName() const;
+  long ClassId() const;
+
+  // The model behind the handle (null when not valid).
+  zemodel::Node* Node() const { return m_node; }
+  zemodel::Document* Document() const { return m_doc; }
+
+ protected:
+  CzeObject() = default;
+  CzeObject(zemodel::Document* doc, zemodel::Node* node) : m_doc(doc), m_node(node) {}
+  void Bind(zemodel::Document* doc, zemodel::Node* node) {
+    m_doc = doc;
+    m_node = node;
+  }
+
+ private:
+  zemodel::Document* m_doc = nullptr;
+  zemodel::Node* m_node = nullptr;
+};
+
+// An object that carries attributes.
+class CzeValueObject : public CzeObject {
+ public:
+  // Number attribute (or a text whose whole text is a number, then with
+  // empty units): nonzero, number and units copied out.
+  int GetNumber(const char* name, double& number, char* units, std::size_t unitsSize) const;
+  template <std::size_t N>
+  int GetValue(const char* name, double& number, char (&units)[N]) const {
+    return GetNumber(name, number, units, N);
+  }
+  // Any attribute: nonzero, its text form copied out. A number reads as the
+  // list text of its number (shortest exact form) and its units
+  // ("12.5, FEET"; "12.5" without units); a list as a list text.
+  int GetText(const char* name, char* text, std::size_t size) const;
+  template <std::size_t N>
+  int GetValue(const char* name, char (&text)[N]) const {
+    return GetText(name, text, N);
+  }
+  int GetValue(const char* name, CzeString& text) const;
+  int GetValue(const char* name, CzeSlot& slot) const;
+  // As GetNumber, then the inherited attributes of the object.
+  int GetNumberWithInheritance(const char* name, double& number, char* units,
+                               std::size_t unitsSize) const;
+  template <std::size_t N>
+  int GetValueWithInheritance(const char* name, double& number, char (&units)[N], int) const {
+    return GetNumberWithInheritance(name, number, units, N);
+  }
+
+  // Sets a number with units (units may be null or empty).
+  int SetValue(const char* name, double number, const char* units, int);
+  // Sets a text. On an attribute that holds a number a number text keeps it
+  // a number with its units, and the two-line text "<number>\n<units>" sets
+  // number and units; any other text makes the attribute a text.
+  int SetValue(const char* name, const char* text, int);
+  int SetValue(const char* name, const CzeSlot& slot, int);
+  // Removes the attribute. Nonzero when it was there.
+  int DeleteAttribute(const char* name);
+  int DeleteSlots(const char* name);
+
+  // The currency facet recorded on an attribute (empty if none).
+  std::string GetCurrency(const char* name) const;
+
+ protected:
+  using CzeObject::CzeObject;
+};
+
+// A list of object info nodes, owned by whoever asked for it.
+class CzeObjectInfoNode {
+ public:
+  CzeObjectInfoNode(void* = nullptr, void* = nullptr, void* = nullptr, long = 0, long = 0,
+                    void* = nullptr) {}
+  // Loads the node from an element of a TList.
+  void Load(const CzeObjectInfoNode& item) { *this = item; }
+  // A new object for the node (owned by the caller), or null.
+  CzeProjectObject* Instantiate(CzeProjectObject& parent, int) const;
+  CzeProjectObject* InstantiateStream(CzeProject& project, int) const;
+
+  // Used by the model.
+  CzeObjectInfoNode(zemodel::Document* doc, zemodel::Node* node) : m_doc(doc), m_node(node) {}
+
+ private:
+  zemodel::Document* m_doc = nullptr;
+  zemodel::Node* m_node = nullptr;
+};
+
+class TList {
+ public:
+  int GetCount() const { return static_cast<int>(m_items.size()); }
+  const CzeObjectInfoNode& GetAt(int index) const { return m_items.at(static_cast<std::size_t>(index)); }
+  void Add(CzeObjectInfoNode node) { m_items.push_back(node); }
+
+ private:
+  std::vector<CzeObjectInfoNode> m_items;
+};
+
+class CzeProject : public CzeValueObject {
+ public:
+  // Opens <root>/<project>/<scenario>/project.json for a logged-in user.
+  // Not valid when the user is not logged in, when the project lists
+  // "access" and the user is not in it, when a name is empty, holds '/',
+  // '\' or a NUL, or is "." or "..", or when the file cannot be loaded
+  // (m_printf shows why). Saved when destroyed, if anything changed.
+  CzeProject(long user, const char* projectName, const char* scenarioName, int, void*, void*,
+             int);
+  ~CzeProject() override;
+
+  // Loads a project file, or gives null and the reason in *error
+  // ("<file>:<line>:<column>: <member path>: <what is wrong>").
+  static std::unique_ptr<CzeProject> Open(const std::string& path, std::string* error);
+  // Loads a project from JSON text; `name` stands for the file in messages
+  // and is where Save() writes (null: Save() fails).
+  static std::unique_ptr<CzeProject> FromJson(std::string_view json, const char* name,
+                                              std::string* error);
+
+  // Fills `list` with the area names in file order. Returns 1.
+  int GetAreas(CStrList& list, int);
+  // The streams of a class (0 process, 3005 simulator, 3205
+  // system/simulator) as a list owned by the caller, or null when none.
+  TList* GetStreams(long classId);
+  int LoadUnits(int) { return 1; }
+
+  // Writes the file atomically (a temporary file in the same folder,
+  // flushed, synced and renamed over the old one). Nonzero on success;
+  // otherwise *error tells why and the old file is untouched.
+  int Save(std::string* error = nullptr);
+  // The JSON text of the project as Save() writes it.
+  std::string ToJson() const;
+  const std::string& Path() const;
+  bool IsModified() const;
+  // What Commit() recorded: how many commits, and the names committed.
+  long CommitCount() const;
+  const std::vector<std::string>& CommittedNames() const;
+
+ private:
+  explicit CzeProject(std::unique_ptr<zemodel::Document> doc);
+  std::unique_ptr<zemodel::Document> m_owned;
+  bool m_saveOnClose = false;
+};
+
+class CzeProjectObject : public CzeValueObject {
+ public:
+  // The object of that name and class (areas: 155); not valid if none.
+  CzeProjectObject(const char* name, long classId, CzeProject& project, int);
+  CzeProjectObject(zemodel::Document* doc, zemodel::Node* node) : CzeValueObject(doc, node) {}
+
+  int CanHaveNozzles() const;
+  // Relatives of a class (1000001: an area's components in file order), as
+  // a list owned by the caller, or null when there are none.
+  TList* GetRelatives(long classId, int) const;
+};
+
+// Installation bulks of a component, by bulk id. Ids 7115, 7135, 7145 and
+// 7175 are sets of entries; the others single bulks.
+class CzeInstallationBulk : public CzeValueObject {
+ public:
+  CzeInstallationBulk(long bulkId, CzeValueObject* component, int);
+  CzeInstallationBulk(zemodel::Document* doc, zemodel::Node* node) : CzeValueObject(doc, node) {}
+};
+
+class CzeInstallationBulkSet : public CzeValueObject {
+ public:
+  CzeInstallationBulkSet(long bulkId, CzeValueObject* component, int);
+  int GetEntries(CStrList& list) const;
+  // The entry of that name (owned by the caller), or null.
+  CzeInstallationBulk* InstantiateEntry(const char* name) const;
+};
+
+using CzeUCLObject = CzeValueObject;
+using CzeUCLEntry = CzeInstallationBulk;  // an attribute-bearing entry
+
+// The unit cost library entries of a component.
+class CzeUCLEntrySet : public CzeValueObject {
+ public:
+  CzeUCLEntrySet(CzeUCLObject* component, int);
+  int GetEntries(CStrList& list) const;
+  CzeUCLEntry* InstantiateEntry(const char* name) const;
+};
+
+// Configuration objects of the project by class id (2211, 2229, 1805, 1905).
+class CzeProjectConfig : public CzeValueObject {
+ public:
+  CzeProjectConfig(CzeProject& project, long classId, void*, int);
+};
+
+// An item of a configuration by class id (2233 in 2229).
+class CzeProjectConfigItem : public CzeValueObject {
+ public:
+  CzeProjectConfigItem(long classId, CzeProjectConfig* config, void*, int);
+};
+
+// The entries of a streams configuration (1805 raw materials, 1905 products).
+class CzeProjectStreamsConfig : public CzeValueObject {
+ public:
+  CzeProjectStreamsConfig(CzeProject& project, long classId, int);
+  int GetEntries(CStrList& list) const;
+  CzeValueObject* InstantiateEntry(const char* name) const;
+};
+
+// A simulator case of the project, and its objects (705, 905 ...).
+class CzeSimCase : public CzeValueObject {
+ public:
+  CzeSimCase(void*, const char* caseName, const char* projectName, const char* scenarioName, int,
+             int type);
+};
+
+class CzeSimCaseObject : public CzeValueObject {
+ public:
+  CzeSimCaseObject(const char* name, long classId, CzeSimCase& simCase, int);
+};
+
+// The template of an object, or of an area by class 2298, name and units
+// set. Slot items are texts, as the template gives them; each getter is
+// nonzero when the template gives the item.
+class CzeTemplate {
+ public:
+  // Looks through the open projects, the last opened first.
+  CzeTemplate(long classId, const char* name, int isIP, int);
+  CzeTemplate(const CzeValueObject& object, int);
+
+  int GetSlotAttribute(const char* slot, const char* attribute, CzeString& out) const;
+  int GetSlotUnits(const char* slot, CzeString& out) const;
+  int GetSlotDefault(const char* slot, CzeString& out) const;
+  int GetSlotMin(const char* slot, CzeString& out) const;
+  int GetSlotMax(const char* slot, CzeString& out) const;
+
+  int IsValid() const { return m_template != nullptr; }
+  const char* ObjectName() const;
+
+ private:
+  const zemodel::Template* m_template = nullptr;
+};
+
+class CzeTemplateList {
+ public:
+  // The object's template, owned by the model (not freed by the caller);
+  // nonzero when there is one.
+  static int GetATemplate(const CzeValueObject* object, CzeTemplate** found);
+};

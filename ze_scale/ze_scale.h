@@ -1,0 +1,151 @@
+// ze_scale: changes the capacity of an estimating project.
+//
+// A host builds one CzeScale for one scaling job, optionally sets the
+// wire-size input units, checks IsValid, calls one of the two Scale entry
+// points, may call ShowScalingErrors, and destroys the object. Everything
+// runs on the caller's thread; the module-wide progress and pipe-standard
+// values are shared by all contexts of the process, so only one context may
+// scale at a time. No method throws.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "zeapi.h"
+
+#define ZE_SCALE_API __attribute__((visibility("default")))
+
+// A factor per area for the second Scale entry point, filled by the caller.
+// A percent p gives the factor p / 100.
+struct KORVAN_ANALYZER {
+  struct Area {
+    char szName[512];
+    std::int32_t nPercent;
+  };
+  char szLeading[512];  // other data of the record, not read by the module
+  Area aAreas[300];
+  std::int32_t nCount;  // entries in use, from the first; at most 300
+};
+
+struct CCardLimits;
+
+class ZE_SCALE_API CzeScale {
+ public:
+  // Builds a scaling context. The project name, scenario name, rules file
+  // path and report path are copied (a null text stays null); `unused` is
+  // not read. Standalone (nonzero `standalone`): the module starts the
+  // object model, logs in (the user of the setting ZE_SCALE_USER, "BM" by
+  // default) and opens the project by its names, and ends all of that at
+  // destruction. Hosted: `project` is the caller's and stays the caller's.
+  // Opens the status window, the rules file, the report at `reportFile` and
+  // "scaleError.rep" in the current folder (both emptied). Check IsValid().
+  CzeScale(const char* projectName, const char* scenarioName, const char* rulesFile,
+           const char* unused, const char* reportFile, int standalone, CzeProject* project);
+  ~CzeScale();
+  // A copy shares the project, the report streams and the open rules file
+  // with the original; each is released once, by the last holder.
+  CzeScale(const CzeScale& other);
+  CzeScale& operator=(const CzeScale& other);
+
+  // 1 when the context could start: the object model, the login and the
+  // project.
+  int IsValid();
+  // Wire-size input units ("M" for metric); takes effect for a later Scale.
+  void Set_WIRE_SIZE_UNITS_INPUT(CzeString units);
+
+  // Writes m_szLine to the scaling report (0) or the error report (any
+  // other value, which counts the line). Nothing when the report switch is
+  // off.
+  void AddToReport(int report);
+  // Shows the error report in the error list dialog when it holds lines;
+  // gives the dialog's result, or 0 when none was shown.
+  int ShowScalingErrors();
+
+  // One factor for every area (1 relocates only). Gives 1.
+  int Scale(double factor, double cm, double mm, CzeString fromFrequency, CzeString toFrequency,
+            int report, CStrList voltages, int electrical);
+  // A factor per area; areas without an entry are not visited. Gives 1.
+  int Scale(const KORVAN_ANALYZER& areas, double cm, double mm, CzeString fromFrequency,
+            CzeString toFrequency, int report, CStrList voltages, int electrical);
+
+  // Scales every component of an area; 0 when it is not a valid area.
+  int ScaleAreaComponents(CzeProjectObject& area, double factor);
+  // Scales one component, its nozzles and bulks, and commits it; 0 when it
+  // is not valid.
+  int ScaleOneComponent(CzeProjectObject& component, double factor);
+  // The rules section of the component at hand (m_szItemType) into
+  // `section` (512 characters); 0 when none applies.
+  int GetReferenceObjectName(const char* shortCode, const char* classPart, char* section);
+  // 1 (and `candidate` copied into `section`) when the candidate section
+  // applies to the class part.
+  int GetReferenceObjectName_2(const char* candidate, const char* classPart, char* section);
+
+  // value x factor^exponent, rounded to `figures` significant figures
+  // (0: not rounded).
+  double ScaleEquation(double value, double exponent, int figures, double factor);
+  // Holds a pipe diameter within the span of the standard sizes.
+  void CheckNewValue(double* value);
+
+  // Applies the rules section to the object: the electrical conversions,
+  // then for a factor of exactly 1 the relocation pass (its result), else
+  // the quoted cost and the section's attribute rules (0 when the section
+  // has no keys, 1 otherwise).
+  int UpdateComponent(const char* section, CzeValueObject* object, double factor);
+  // The template's maximum, minimum, units and display name of an
+  // attribute (each written only when given); 1 when it gives a numeric
+  // default, stored in *defaultValue.
+  int GetTemplateInfo(CzeValueObject* object, const char* name, CzeString& maxText,
+                      CzeString& minText, double* defaultValue, CzeString& units,
+                      CzeString& displayName);
+  // 0 when *value crossed a limit (and may have been changed), 1 otherwise.
+  int InRange(const char* minText, const char* maxText, double original, double* value);
+  // Rounds *value up to the first size of the table not below it.
+  void FindInTable(const double* table, double* value);
+  // The relocation pass of a factor of 1: labour hours follow the MM
+  // factor, costs record their currency.
+  int UpdateComponentForReloc(const char* section, CzeValueObject* object);
+
+  int UpdateHeatExchangeComponent(const char* section, CzeValueObject* component, double factor);
+  int UpdateHeatExchangeComponent2(const char* section, CzeValueObject* component, double factor);
+  // The installation bulks of one bulk id of a component. Gives 1.
+  int UpdateComponentNBs(const char* section, CzeValueObject* component, long bulkId,
+                         double factor);
+  // The unit cost library entries of a component.
+  int UpdateLIBComponent(const char* section, CzeValueObject* component, double factor);
+
+  int m_bReport;
+  int m_bValid;
+  int m_bOwnProject;
+  CzeProject* m_pProject;
+  CCardLimits* m_pCardLimits;
+  char* m_pszProjectName;
+  char* m_pszScenarioName;
+  double m_dMM;
+  double m_dCM;
+  char* m_pszRulesFile;
+  char* m_pszReportFile;
+  std::shared_ptr<std::FILE> m_fpReport;
+  char* m_pszErrorFile;
+  std::shared_ptr<std::FILE> m_fpErrors;
+  int m_nErrors;
+  char m_szUnits[64];
+  char m_szLine[6144];
+  char m_szItemType[512];
+  CzeString m_strFromFrequency;
+  CzeString m_strToFrequency;
+  CStrList m_lstVoltages;
+  int m_bElectrical;
+  CzeString m_strWireSizeUnits;
+
+ private:
+  int GetScaleFactor(const KORVAN_ANALYZER& areas, const CzeString& name, double& factor);
+  void CopySettings(const CzeScale& other);
+  void Release();
+
+  // What a standalone context started: the project and the object model,
+  // ended by the last copy.
+  std::shared_ptr<void> m_pSession;
+  // Whether this copy holds an open of the rules file.
+  int m_bRulesOpen = 0;
+};
