@@ -56,7 +56,7 @@ class CapturedStatus : public StatusSink {
   void Close() override;
 
   std::vector<std::string> inits;
-  std::vector<Write> writes;
+  std::vector<struct Write> writes;  // "struct": the method Write hides the type
   int closes = 0;
 
  private:

@@ -1,0 +1,54 @@
+#include "keyed_file.h"
+
+namespace keydata {
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::size_t NoCaseHash::operator()(std::string_view text) const {
+  // FNV-1a over the lower-case bytes.
+  std::size_t hash = 14695981039346656037ull;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(Lower(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+void Section::Set(std::string_view name, std::string value) {
+  const auto found = m_index.find(name);
+  if (found != m_index.end()) {
+    m_keys[found->second].value = std::move(value);
+    return;
+  }
+  m_index.emplace(std::string(name), m_keys.size());
+  m_keys.push_back({std::string(name), std::move(value)});
+}
+
+const Key* Section::Find(std::string_view name) const {
+  const auto found = m_index.find(name);
+  return found == m_index.end() ? nullptr : &m_keys[found->second];
+}
+
+Section& KeyedFile::Add(std::string_view name) {
+  auto found = m_sections.find(name);
+  if (found != m_sections.end()) return found->second;
+  return m_sections.emplace(std::string(name), Section(std::string(name))).first->second;
+}
+
+const Section* KeyedFile::Find(std::string_view name) const {
+  const auto found = m_sections.find(name);
+  return found == m_sections.end() ? nullptr : &found->second;
+}
+
+}  // namespace keydata

@@ -1,0 +1,58 @@
+// The contents of one keyed data file, indexed for lookups without regard to
+// letter case.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace keydata {
+
+// Hash and equality of ASCII text without regard to letter case; transparent,
+// so that a lookup by string_view builds no string.
+struct NoCaseHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const;
+};
+struct NoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+
+template <typename T>
+using NoCaseMap = std::unordered_map<std::string, T, NoCaseHash, NoCaseEqual>;
+
+struct Key {
+  std::string name;  // spelled as in the file (its first appearance)
+  std::string value;
+};
+
+// Keys in file order; `index` finds a key's place by its name.
+class Section {
+ public:
+  explicit Section(std::string name) : m_name(std::move(name)) {}
+  const std::string& Name() const { return m_name; }
+  const std::vector<Key>& Keys() const { return m_keys; }
+  // A key seen before keeps its place and takes the new value.
+  void Set(std::string_view name, std::string value);
+  const Key* Find(std::string_view name) const;
+
+ private:
+  std::string m_name;
+  std::vector<Key> m_keys;
+  NoCaseMap<std::size_t> m_index;
+};
+
+class KeyedFile {
+ public:
+  // The section of that name, made when the file has none yet.
+  Section& Add(std::string_view name);
+  const Section* Find(std::string_view name) const;
+
+ private:
+  NoCaseMap<Section> m_sections;
+};
+
+}  // namespace keydata

@@ -1,0 +1,50 @@
+// m_printf and the process-wide message sink.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "textnum32.h"
+
+namespace {
+
+// One line on standard error; a message that already ends its line gets no
+// second line end.
+void WriteToStderr(std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+MessageSink& Sink() {
+  static MessageSink sink = WriteToStderr;
+  return sink;
+}
+
+}  // namespace
+
+int m_printf(const char* format, ...) {
+  if (format == nullptr) return 0;
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (length < 0) {
+    va_end(again);
+    return length;
+  }
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  text.resize(static_cast<std::size_t>(length));
+  Sink()(text);
+  return length;
+}
+
+MessageSink textnum_set_message_sink(MessageSink sink) {
+  MessageSink previous = std::move(Sink());
+  Sink() = sink ? std::move(sink) : MessageSink(WriteToStderr);
+  return previous;
+}

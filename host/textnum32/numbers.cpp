@@ -1,0 +1,112 @@
+// Reading and formatting numbers, independent of the process locale.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "textnum32.h"
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Enough significant digits to write any double's exact decimal value (the
+// longest, the smallest subnormal, has 751).
+constexpr int kExactDigits = 770;
+
+}  // namespace
+
+int convert_todouble(const char* text, double* number) {
+  if (text == nullptr || number == nullptr) return 1;
+  std::string_view body = Trimmed(text);
+  // from_chars takes no '+'; C notation allows one in front of the digits.
+  if (body.size() > 1 && body.front() == '+' && body[1] != '-' && body[1] != '+') {
+    body.remove_prefix(1);
+  }
+  if (body.empty()) return 1;
+  double value = 0;
+  const char* end = body.data() + body.size();
+  const auto [ptr, ec] = std::from_chars(body.data(), end, value, std::chars_format::general);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return 1;
+  *number = value;
+  return 0;
+}
+
+int compiler_round_to_sigfig(double value, int figures, double* out) {
+  if (out == nullptr) return 1;
+  *out = value;
+  if (figures < 1 || figures >= kExactDigits || value == 0 || !std::isfinite(value)) return 1;
+
+  // The exact decimal value as "d.ddd...e±x"; to_chars writes the exact
+  // expansion when asked for this many digits, so no rounding happens here.
+  char exact[kExactDigits + 32];
+  const auto written = std::to_chars(exact, exact + sizeof exact, std::fabs(value),
+                                     std::chars_format::scientific, kExactDigits);
+  if (written.ec != std::errc()) return 1;
+  const std::string_view text(exact, static_cast<std::size_t>(written.ptr - exact));
+  const std::size_t e = text.find('e');
+  if (e == std::string_view::npos) return 1;
+
+  std::string_view fraction = text.substr(2, e - 2);  // the digits after "d."
+  // from_chars reads no '+', which to_chars writes in front of the exponent.
+  const std::size_t exponent_at = text[e + 1] == '+' ? e + 2 : e + 1;
+  int exponent = 0;
+  std::from_chars(text.data() + exponent_at, text.data() + text.size(), exponent);
+
+  // Keep `figures` digits; the first digit dropped decides, which makes a
+  // halfway value of the exact expansion go away from zero.
+  char digits[kExactDigits + 2];
+  digits[0] = text[0];
+  std::memcpy(digits + 1, fraction.data(), static_cast<std::size_t>(figures - 1));
+  const bool up = fraction[static_cast<std::size_t>(figures - 1)] >= '5';
+  int count = figures;
+  if (up) {
+    int i = count - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {  // 9.99 became 10.0: one more power of ten.
+      digits[0] = '1';
+      ++exponent;
+    }
+  }
+
+  char rounded[kExactDigits + 32];
+  char* p = rounded;
+  if (value < 0) *p++ = '-';
+  *p++ = digits[0];
+  *p++ = '.';
+  std::memcpy(p, digits + 1, static_cast<std::size_t>(count - 1));
+  p += count - 1;
+  *p++ = 'e';
+  p = std::to_chars(p, rounded + sizeof rounded, exponent).ptr;
+  double result = 0;
+  const auto [ptr, ec] = std::from_chars(rounded, p, result);
+  // A value rounded past the largest double keeps its value.
+  if (ec != std::errc() || ptr != p || !std::isfinite(result)) return 1;
+  *out = result;
+  return 1;
+}
+
+int compiler_float_to_string(double value, char* text, std::size_t size) {
+  if (text == nullptr || size == 0) return 0;
+  if (std::isnan(value)) return text_copy(text, size, "nan");
+  if (std::isinf(value)) return text_copy(text, size, value < 0 ? "-inf" : "inf");
+  // The largest double takes 309 digits before the point.
+  char fixed[400];
+  const auto [ptr, ec] =
+      std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, 6);
+  if (ec != std::errc()) return text_copy(text, size, "");
+  std::string_view result(fixed, static_cast<std::size_t>(ptr - fixed));
+  // A negative value that shows as zero is written as zero.
+  if (result == "-0.000000") result.remove_prefix(1);
+  return text_copy(text, size, result);
+}

@@ -1,0 +1,88 @@
+// Bounded text functions and the file test.
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "textnum32.h"
+
+namespace {
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+int text_copy(char* text, std::size_t size, std::string_view source) {
+  if (text == nullptr || size == 0) return 0;
+  if (source.size() < size) {
+    std::memcpy(text, source.data(), source.size());
+    text[source.size()] = '\0';
+    return 1;
+  }
+  // Cut before the character that does not fit whole.
+  std::size_t length = size - 1;
+  while (length > 0 && IsContinuation(source[length])) --length;
+  std::memcpy(text, source.data(), length);
+  text[length] = '\0';
+  return 0;
+}
+
+int ffile_exists(const char* path) {
+  if (path == nullptr || *path == '\0') return 0;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) ? 1 : 0;
+}
+
+void text_remove_trailing_blanks(char* text) {
+  if (text == nullptr) return;
+  std::size_t length = std::strlen(text);
+  while (length > 0 && std::strchr(" \t\r\n", text[length - 1]) != nullptr) --length;
+  text[length] = '\0';
+}
+
+int text_replace_all(char* text, std::size_t size, const char* from, const char* to) {
+  if (text == nullptr || size == 0 || from == nullptr || *from == '\0') return 0;
+  const std::string_view pattern(from);
+  const std::string_view replacement(to ? to : "");
+  const std::string_view source(text, strnlen(text, size));
+  std::string result;
+  int count = 0;
+  std::size_t start = 0;
+  for (std::size_t at = source.find(pattern); at != std::string_view::npos;
+       at = source.find(pattern, start)) {
+    result.append(source.substr(start, at - start)).append(replacement);
+    start = at + pattern.size();
+    ++count;
+  }
+  if (count == 0) return 0;
+  result.append(source.substr(start));
+  text_copy(text, size, result);
+  return count;
+}
+
+void text_pad_end(char* text, std::size_t size, std::size_t width, char pad) {
+  if (text == nullptr || size == 0) return;
+  std::size_t length = strnlen(text, size - 1);
+  // Width counts characters, not bytes, so that UTF-8 names line up.
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!IsContinuation(text[i])) ++characters;
+  }
+  while (characters < width && length + 1 < size) {
+    text[length++] = pad;
+    ++characters;
+  }
+  text[length] = '\0';
+}
+
+int text_compare_nocase(std::string_view a, std::string_view b) {
+  const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < common; ++i) {
+    const char x = Lower(a[i]);
+    const char y = Lower(b[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "keydata32.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(KeyDataSyntax, ErrorsFailTheOpenAndNameFileLineAndFault) {
+  const std::string long_value(6144, 'v');
+  const std::string long_line(100, 'x');
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"[a]\nfoo bar\n", "bad.ini:2: expected '=' in \"foo bar\""},
+      {"[HE 2\nx = 1\n", "bad.ini:1: unclosed '[' in \"[HE 2\""},
+      {"[a] b\n", "bad.ini:1: text after ']' in \"[a] b\""},
+      {"[  ]\n", "bad.ini:1: empty section name"},
+      {"; header\nx = 1\n", "bad.ini:2: key \"x\" before the first [section]"},
+      {"[a]\n  = 5\n", "bad.ini:2: empty key name in \"= 5\""},
+      {"[a]\nk = " + long_value + "\n",
+       "bad.ini:2: value of key \"k\" is longer than 6143 characters"},
+      {"[a]\nk = " + std::string(7000, 'v'),
+       "bad.ini:2: value of key \"k\" is longer than 6143 characters"},
+      {"[a]\n" + long_line, "bad.ini:2: expected '=' in \"" + std::string(60, 'x') + "...\""},
+      // Line ends of either kind count lines alike; a BOM is not part of line 1.
+      {"; c\r\n[a]\r\n\r\nbad\r\n", "bad.ini:4: expected '=' in \"bad\""},
+      {"\xEF\xBB\xBF"
+       "foo\n",
+       "bad.ini:1: expected '=' in \"foo\""},
+  };
+  for (const auto& c : cases) {
+    zetest::CapturedMessages messages;
+    EXPECT_EQ(keydata_open_string("bad.ini", c.text), 0) << c.message;
+    EXPECT_EQ(messages.Lines(), std::vector<std::string>{c.message});
+    EXPECT_EQ(_ze_ld_34("bad.ini"), 0) << "a file that failed stays closed";
+  }
+}
+
+TEST(KeyDataSyntax, CommentsBlanksAndTrimming) {
+  zetest::CapturedMessages messages;
+  zetest::ScopedKeyData file("rules.ini",
+                             "; a comment = 1\n"
+                             "# another = 2\n"
+                             "\n"
+                             "   [  HE 2  ]   \n"
+                             "  ; indented comment\n"
+                             "\tCpHeatTransferArea   =   0.6  \n"
+                             "Setting labor hours = 0.7\n"
+                             "Expr = a = b\n"
+                             "Note = 1 ; not a comment\n"
+                             "Empty =\n"
+                             "Class = FLOAT HEAD, U TUBE\n");
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"CpHeatTransferArea", "0.6"},
+      {"Setting labor hours", "0.7"},
+      {"Expr", "a = b"},
+      {"Note", "1 ; not a comment"},
+      {"Empty", ""},
+      {"Class", "FLOAT HEAD, U TUBE"},
+  };
+  for (const auto& c : cases) {
+    char value[128] = "unset";
+    EXPECT_EQ(_ze_ld_10(file.Path(), "HE 2", c.key, value, ""), 1) << c.key;
+    EXPECT_STREQ(value, c.value);
+  }
+  char keys[6144];
+  EXPECT_EQ(_ze_ld_6(file.Path(), "HE 2", keys, sizeof keys), 1);
+  EXPECT_STREQ(keys, "CpHeatTransferArea, Setting labor hours, Expr, Note, Empty, Class");
+  EXPECT_EQ(_ze_ld_27(file.Path(), "a comment"), 0);
+  EXPECT_TRUE(messages.Lines().empty());
+}
+
+TEST(KeyDataSyntax, ReadsAFileWithBomAndCrlf) {
+  zetest::ScopedWorkDir dir;
+  zetest::WriteFile("projinfo",
+                    "\xEF\xBB\xBF[Project Information]\r\nUnits of Measure = METRIC\r\n");
+  ASSERT_EQ(_ze_ld_31("projinfo"), 1);
+  char value[128];
+  EXPECT_EQ(_ze_ld_10("projinfo", "Project Information", "Units of Measure", value, ""), 1);
+  EXPECT_STREQ(value, "METRIC");
+  EXPECT_EQ(_ze_ld_34("projinfo"), 1);
+}
+
+TEST(KeyDataSyntax, AMissingFileFailsQuietly) {
+  zetest::ScopedWorkDir dir;
+  zetest::CapturedMessages messages;
+  std::filesystem::create_directory("folder.ini");
+  EXPECT_EQ(_ze_ld_31("absent.ini"), 0);
+  EXPECT_EQ(_ze_ld_31("folder.ini"), 0);
+  EXPECT_TRUE(messages.Lines().empty());
+}
+
+TEST(KeyDataSyntax, AFileWithASyntaxErrorFailsWithItsPath) {
+  zetest::ScopedWorkDir dir;
+  zetest::CapturedMessages messages;
+  zetest::WriteFile("limits.ini", "[U1]\nmax 5\n");
+  EXPECT_EQ(_ze_ld_31("limits.ini"), 0);
+  EXPECT_EQ(messages.Lines(), std::vector<std::string>{"limits.ini:2: expected '=' in \"max 5\""});
+}
+
+TEST(KeyDataSyntax, LongestValueIsKeptWhole) {
+  const std::string value(6143, 'v');
+  zetest::ScopedKeyData file("long.ini", "[a]\nk = " + value + "\n");
+  char text[6144];
+  EXPECT_EQ(_ze_ld_10(file.Path(), "a", "k", text, ""), 1);
+  EXPECT_EQ(std::string(text), value);
+}
+
+}  // namespace

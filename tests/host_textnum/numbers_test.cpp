@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "textnum32.h"
+
+namespace {
+
+struct RoundCase {
+  double value;
+  int figures;
+  double expected;
+};
+
+// The exact binary value decides: 65.975 is stored just below the halfway
+// point, 0.125 and 2.5 are exact halfway values and go away from zero.
+const RoundCase kRoundCases[] = {
+    {152.2, 3, 152.0},       {65.975, 3, 66.0},
+    {65.975, 4, 65.97},      {0.125, 2, 0.13},
+    {-0.125, 2, -0.13},      {2.5, 1, 3.0},
+    {-2.5, 1, -3.0},         {0.145, 2, 0.14},
+    {0.135, 2, 0.14},        {1.005, 3, 1.0},
+    {9.96, 2, 10.0},         {-9.96, 2, -10.0},
+    {999.5, 3, 1000.0},      {123456789.0, 3, 1.23e8},
+    {3.33333e-5, 2, 3.3e-5}, {15.1571656651, 3, 15.2},
+    {1.0, 3, 1.0},           {0.1, 17, 0.1},
+    {5e-324, 1, 5e-324},     {1.7976931348623157e308, 1, 1.7976931348623157e308},
+};
+
+TEST(RoundToSigfig, RoundsTheExactDecimalValue) {
+  for (const RoundCase& c : kRoundCases) {
+    double out = -1;
+    EXPECT_EQ(compiler_round_to_sigfig(c.value, c.figures, &out), 1);
+    EXPECT_EQ(out, c.expected) << c.value << " to " << c.figures << " figures";
+  }
+}
+
+TEST(RoundToSigfig, LeavesZeroInfinityNanAndBadCountsAlone) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double cases[][2] = {{0.0, 3}, {-0.0, 3}, {inf, 3}, {-inf, 3}, {152.2, 0}, {152.2, -1}};
+  for (const auto& c : cases) {
+    double out = -1;
+    compiler_round_to_sigfig(c[0], static_cast<int>(c[1]), &out);
+    EXPECT_EQ(out, c[0]);
+    EXPECT_EQ(std::signbit(out), std::signbit(c[0]));
+  }
+  double out = 0;
+  compiler_round_to_sigfig(std::nan(""), 3, &out);
+  EXPECT_TRUE(std::isnan(out));
+}
+
+TEST(ConvertToDouble, AcceptsOneFiniteNumberAndNothingElse) {
+  struct Case {
+    const char* text;
+    bool accepted;
+    double number;
+  };
+  const Case cases[] = {
+      {"1e3", true, 1000},  {"  12.5\t", true, 12.5}, {"-0.45", true, -0.45},
+      {"+7", true, 7},      {".5", true, 0.5},        {"5.", true, 5},
+      {"1E-2", true, 0.01}, {"12abc", false, 0},      {"", false, 0},
+      {" ", false, 0},      {"inf", false, 0},        {"-inf", false, 0},
+      {"nan", false, 0},    {"1e400", false, 0},      {"0x10", false, 0},
+      {"1,5", false, 0},    {"1 2", false, 0},        {"+-5", false, 0},
+      {"e5", false, 0},     {"1e", false, 0},         {"_pipe_diameter_", false, 0},
+  };
+  for (const Case& c : cases) {
+    double number = -99;
+    const int result = convert_todouble(c.text, &number);
+    EXPECT_EQ(result == 0, c.accepted) << '"' << c.text << '"';
+    EXPECT_EQ(number, c.accepted ? c.number : -99) << '"' << c.text << '"';
+  }
+}
+
+TEST(FloatToString, WritesSixDecimalsWithoutExponent) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {12.5, "12.500000"},
+      {0.0, "0.000000"},
+      {-3.25, "-3.250000"},
+      {1e-7, "0.000000"},
+      {-1e-9, "0.000000"},
+      {0.0000015, "0.000002"},
+      {1e20, "100000000000000000000.000000"},
+      {inf, "inf"},
+      {-inf, "-inf"},
+      {std::nan(""), "nan"},
+  };
+  for (const auto& c : cases) {
+    char text[512];
+    EXPECT_EQ(compiler_float_to_string(c.value, text), 1);
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
+TEST(FloatToString, TheLargestDoubleFitsA512Buffer) {
+  char text[512];
+  EXPECT_EQ(compiler_float_to_string(-1.7976931348623157e308, text), 1);
+  EXPECT_EQ(std::string(text).size(), 1 + 309 + 7u);
+  EXPECT_EQ(std::string(text).substr(0, 6), "-17976");
+}
+
+TEST(FloatToString, CutsATextThatDoesNotFit) {
+  char text[8];
+  EXPECT_EQ(compiler_float_to_string(1234.5, text), 0);
+  EXPECT_STREQ(text, "1234.50");
+}
+
+}  // namespace

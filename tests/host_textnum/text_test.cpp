@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/test_support.h"
+#include "textnum32.h"
+
+namespace {
+
+TEST(TextCopy, CopiesWholeTextsAndCutsAtCharacterBoundaries) {
+  const struct {
+    const char* source;
+    std::size_t size;
+    int whole;
+    const char* expected;
+  } cases[] = {
+      {"abc", 4, 1, "abc"},
+      {"abcd", 4, 0, "abc"},
+      {"", 1, 1, ""},
+      {"x", 1, 0, ""},
+      // "é" is two bytes, "€" three: a cut inside one drops it whole.
+      {"ab\xC3\xA9", 4, 0, "ab"},
+      {"ab\xC3\xA9", 5, 1, "ab\xC3\xA9"},
+      {"a\xE2\x82\xAC", 3, 0, "a"},
+      {"a\xE2\x82\xAC", 4, 0, "a"},
+      {"a\xE2\x82\xAC"
+       "b",
+       5, 0, "a\xE2\x82\xAC"},
+  };
+  for (const auto& c : cases) {
+    char text[16];
+    std::memset(text, '#', sizeof text);
+    EXPECT_EQ(text_copy(text, c.size, c.source), c.whole) << c.source;
+    EXPECT_STREQ(text, c.expected);
+    EXPECT_EQ(text[c.size], '#') << "written past the size for " << c.source;
+  }
+}
+
+TEST(TextCopy, SizeZeroWritesNothing) {
+  char text[2] = {'#', '#'};
+  EXPECT_EQ(text_copy(text, 0, "abc"), 0);
+  EXPECT_EQ(text[0], '#');
+}
+
+TEST(RemoveTrailingBlanks, RemovesBlanksTabsAndLineEnds) {
+  const char* cases[][2] = {
+      {"abc  \t\r\n", "abc"}, {" a b ", " a b"}, {"   ", ""}, {"", ""}, {"x", "x"}};
+  for (const auto& c : cases) {
+    char text[16];
+    text_copy(text, c[0]);
+    text_remove_trailing_blanks(text);
+    EXPECT_STREQ(text, c[1]);
+  }
+}
+
+TEST(ReplaceAll, ReplacesEveryOccurrenceWithinTheBuffer) {
+  const struct {
+    const char* text;
+    const char* from;
+    const char* to;
+    int count;
+    const char* expected;
+  } cases[] = {
+      {"HE+2-X", "+", " ", 1, "HE 2-X"},
+      {"a-b-c", "-", " ", 2, "a b c"},
+      {"aaa", "aa", "b", 1, "ba"},
+      {"abc", "x", "y", 0, "abc"},
+      {"abc", "", "y", 0, "abc"},
+      {"a.b", ".", "", 1, "ab"},
+      // Growth past the buffer is cut; the count is of the replacements made.
+      {"xxxx", "x", "abc", 4, "abcabca"},
+  };
+  for (const auto& c : cases) {
+    char text[8];
+    text_copy(text, c.text);
+    EXPECT_EQ(text_replace_all(text, c.from, c.to), c.count) << c.text;
+    EXPECT_STREQ(text, c.expected);
+  }
+}
+
+TEST(PadEnd, PadsToAWidthOfCharactersWithinTheBuffer) {
+  char text[8];
+  text_copy(text, "ab");
+  text_pad_end(text, 5);
+  EXPECT_STREQ(text, "ab   ");
+
+  text_copy(text, "ab");
+  text_pad_end(text, 20, '.');
+  EXPECT_STREQ(text, "ab.....");
+
+  text_copy(text, "abcdef");
+  text_pad_end(text, 3);
+  EXPECT_STREQ(text, "abcdef");
+
+  text_copy(text, "\xC3\xA9");  // one character, two bytes
+  text_pad_end(text, 3);
+  EXPECT_STREQ(text, "\xC3\xA9  ");
+}
+
+TEST(CompareNocase, IgnoresAsciiLetterCaseOnly) {
+  EXPECT_EQ(text_compare_nocase("_Nozzles", "_NOZZLES"), 0);
+  EXPECT_EQ(text_compare_nocase("I-P", "i-p"), 0);
+  EXPECT_LT(text_compare_nocase("abc", "abd"), 0);
+  EXPECT_GT(text_compare_nocase("abd", "ABC"), 0);
+  EXPECT_LT(text_compare_nocase("ab", "abc"), 0);
+  EXPECT_NE(text_compare_nocase("\xC3\xA9", "\xC3\x89"), 0);
+}
+
+TEST(FileExists, IsTrueForFilesOnly) {
+  zetest::ScopedWorkDir dir;
+  zetest::WriteFile("present.txt", "x");
+  std::filesystem::create_directory("folder");
+  EXPECT_NE(ffile_exists("present.txt"), 0);
+  EXPECT_EQ(ffile_exists("absent.txt"), 0);
+  EXPECT_EQ(ffile_exists("folder"), 0);
+  EXPECT_EQ(ffile_exists(""), 0);
+}
+
+TEST(Messages, GoToTheSinkInPlaceAndBackToThePreviousOne) {
+  std::string outer;
+  MessageSink previous =
+      textnum_set_message_sink([&outer](std::string_view m) { outer += std::string(m) + ";"; });
+  {
+    zetest::CapturedMessages messages;
+    EXPECT_EQ(m_printf("File: %s cannot be opened", "rules.ini"), 32);
+    EXPECT_EQ(messages.Lines(), std::vector<std::string>{"File: rules.ini cannot be opened"});
+  }
+  m_printf("%d|%s", 7, "x");
+  EXPECT_EQ(outer, "7|x;");
+  textnum_set_message_sink(previous);
+}
+
+TEST(Messages, LongMessagesAreWhole) {
+  zetest::CapturedMessages messages;
+  const std::string value(10000, 'v');
+  m_printf("<%s>", value.c_str());
+  ASSERT_EQ(messages.Lines().size(), 1u);
+  EXPECT_EQ(messages.Lines()[0], "<" + value + ">");
+}
+
+TEST(Messages, TheDefaultSinkWritesOneLineOnStderr) {
+  MessageSink previous = textnum_set_message_sink(nullptr);
+  testing::internal::CaptureStderr();
+  m_printf("Cannot create Report File %s.", "a.rep");
+  m_printf("ends its line\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot create Report File a.rep.\nends its line\n");
+  textnum_set_message_sink(previous);
+}
+
+}  // namespace
