@@ -1,0 +1,140 @@
+#include "measure32/unit_conversions.h"
+
+#include <udunits2.h>
+
+#include <utility>
+
+#include "measure32/unit_alias_table.h"
+#include "measure32/unit_names.h"
+
+namespace measure32_detail {
+namespace {
+
+struct UnitDeleter {
+  void operator()(ut_unit* unit) const { ut_free(unit); }
+};
+using UnitPtr = std::unique_ptr<ut_unit, UnitDeleter>;
+
+struct SystemDeleter {
+  void operator()(ut_system* system) const { ut_free_system(system); }
+};
+
+struct AliasUnit {
+  UnitPtr unit;
+  bool currency = false;
+};
+
+// A caller's name made a unit: an alias, or what udunits2 reads in it.
+struct NamedUnit {
+  ut_unit* unit = nullptr;
+  UnitPtr parsed;  // owns `unit` when it did not come from the alias table
+  bool currency = false;
+  std::string aliasKey;  // empty when the name is not an alias
+};
+
+MotorRatings ratings_of_target(const std::string& aliasKey) {
+  if (aliasKey == "HPMOTOR") return MotorRatings::kNemaHorsepower;
+  if (aliasKey == "KWMOTOR") return MotorRatings::kIecKilowatt;
+  return MotorRatings::kNone;
+}
+
+}  // namespace
+
+// Units are freed before the system they belong to: members are destroyed
+// in the reverse order of their declaration.
+struct UnitConversions::System {
+  std::unique_ptr<ut_system, SystemDeleter> system;
+  std::unordered_map<std::string, AliasUnit> aliases;
+
+  void load_aliases();
+  NamedUnit name_unit(std::string_view name) const;
+};
+
+void UnitConversions::System::load_aliases() {
+  for (const UnitAlias& alias : parse_unit_aliases(embedded_unit_alias_text())) {
+    // Each currency is a base unit of its own, so that no two of them (and
+    // no currency and any physical unit) are convertible.
+    UnitPtr unit(alias.currency ? ut_new_base_unit(system.get())
+                                : ut_parse(system.get(), alias.expression.c_str(), UT_UTF8));
+    if (unit) aliases.emplace(alias.key, AliasUnit{std::move(unit), alias.currency});
+  }
+}
+
+NamedUnit UnitConversions::System::name_unit(std::string_view name) const {
+  NamedUnit named;
+  std::string key = alias_key(name);
+  if (const auto alias = aliases.find(key); alias != aliases.end()) {
+    named.unit = alias->second.unit.get();
+    named.currency = alias->second.currency;
+    named.aliasKey = std::move(key);
+    return named;
+  }
+  named.parsed.reset(ut_parse(system.get(), std::string(name).c_str(), UT_UTF8));
+  named.unit = named.parsed.get();
+  return named;
+}
+
+UnitConversion::~UnitConversion() {
+  if (converter_ != nullptr) cv_free(converter_);
+}
+
+double UnitConversion::apply(double value) const {
+  const double converted = cv_convert_double(converter_, value);
+  return ratings_ == MotorRatings::kNone ? converted : raise_to_motor_rating(ratings_, converted);
+}
+
+UnitConversions& UnitConversions::instance() {
+  static UnitConversions conversions;
+  return conversions;
+}
+
+UnitConversions::UnitConversions() : system_(std::make_unique<System>()) {
+  // udunits2 reports problems on standard error unless told otherwise; its
+  // failures reach the caller through the conversion's reason instead.
+  ut_set_error_message_handler(ut_ignore);
+  system_->system.reset(ut_read_xml(nullptr));
+  if (system_->system) system_->load_aliases();
+}
+
+UnitConversions::~UnitConversions() {
+  cache_.clear();
+  system_.reset();
+}
+
+const UnitConversion& UnitConversions::find(std::string_view from, std::string_view to) {
+  key_.assign(from);
+  key_.push_back('\0');  // cannot occur in a name
+  key_.append(to);
+  if (const auto known = cache_.find(key_); known != cache_.end()) return *known->second;
+  return *cache_.emplace(key_, resolve(from, to)).first->second;
+}
+
+std::unique_ptr<UnitConversion> UnitConversions::resolve(std::string_view from,
+                                                         std::string_view to) const {
+  auto conversion = std::make_unique<UnitConversion>();
+  if (!system_->system) {
+    conversion->reason_ = "the units database cannot be read";
+    return conversion;
+  }
+  const NamedUnit source = system_->name_unit(from);
+  const NamedUnit target = system_->name_unit(to);
+  if (source.unit == nullptr || target.unit == nullptr) {
+    conversion->reason_ = "unknown unit " + std::string(source.unit == nullptr ? from : to);
+    return conversion;
+  }
+  if (source.currency && target.currency) {
+    conversion->reason_ = "no exchange rate between currencies";
+    return conversion;
+  }
+  if (ut_are_convertible(source.unit, target.unit) != 0) {
+    conversion->converter_ = ut_get_converter(source.unit, target.unit);
+  }
+  if (conversion->converter_ == nullptr) {
+    conversion->reason_ = "units of different kinds";
+    return conversion;
+  }
+  conversion->ratings_ = ratings_of_target(target.aliasKey);
+  return conversion;
+}
+
+}  // namespace measure32_detail
