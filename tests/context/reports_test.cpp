@@ -1,0 +1,121 @@
+// The report channel and the error list dialog.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "context/report_line.h"
+#include "support/test_support.h"
+#include "ze_scale.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zetest::ReadFile;
+
+class ReportsTest : public ::testing::Test {
+ protected:
+  void Write(const char* text, int report) {
+    zescale::FormatLine(ctx, "%s", text);
+    ctx.AddToReport(report);
+  }
+  std::string Errors() {
+    if (ctx.m_fpErrors) std::fflush(ctx.m_fpErrors.get());
+    return ReadFile("scaleError.rep");
+  }
+  std::string Report() {
+    if (ctx.m_fpReport) std::fflush(ctx.m_fpReport.get());
+    return ReadFile("report.txt");
+  }
+
+  zetest::ScopedWorkDir dir;
+  zetest::CapturedMessages messages;
+  zetest::CapturedErrorList dialogs{7};
+  std::unique_ptr<CzeProject> project = zetest::LoadProject(R"({"format": "ze-project 1"})");
+  CzeScale ctx{"PLANT", "BASE", "rules.ini", "", "report.txt", 0, project.get()};
+};
+
+TEST_F(ReportsTest, SwitchOffDropsEveryLineAndCountsNone) {
+  Write("\nrecord\n", 0);
+  Write("\nerror\n", 1);
+  EXPECT_EQ(Report(), "");
+  EXPECT_EQ(Errors(), "");
+  EXPECT_EQ(ctx.m_nErrors, 0);
+  EXPECT_EQ(ctx.ShowScalingErrors(), 0);
+  EXPECT_TRUE(dialogs.Dialogs().empty());
+}
+
+TEST_F(ReportsTest, LinesGoUnchangedToTheNamedReport) {
+  ctx.m_bReport = 1;
+  Write("\nStream|S-1", 0);
+  Write("\nStream|S-2", 0);
+  Write("\nfirst error\n", 1);
+  Write("\nsecond error\n", 5);
+  EXPECT_EQ(Report(), "\nStream|S-1\nStream|S-2");
+  EXPECT_EQ(Errors(), "\nfirst error\n\nsecond error\n");
+  EXPECT_EQ(ctx.m_nErrors, 2);
+}
+
+TEST_F(ReportsTest, ShowScalingErrorsListsTheWholeErrorReportEachTime) {
+  ctx.m_bReport = 1;
+  Write("\nerror 1\n", 1);
+  Write("\nerror 2\n", 1);
+  Write("\nerror 3\n", 1);
+  EXPECT_EQ(ctx.m_nErrors, 3);
+
+  EXPECT_EQ(ctx.ShowScalingErrors(), 7);
+  EXPECT_EQ(ctx.ShowScalingErrors(), 7);
+
+  ASSERT_EQ(dialogs.Dialogs().size(), 2u);
+  for (const auto& shown : dialogs.Dialogs()) {
+    EXPECT_EQ(shown.file, "scaleError.rep");
+    EXPECT_EQ(shown.lines, (std::vector<std::string>{"error 1", "error 2", "error 3"}));
+  }
+  // Once shown, error lines are still counted but no longer written.
+  Write("\nerror 4\n", 1);
+  EXPECT_EQ(ctx.m_nErrors, 4);
+  EXPECT_EQ(ReadFile("scaleError.rep"), "\nerror 1\n\nerror 2\n\nerror 3\n");
+}
+
+TEST_F(ReportsTest, CopyShowingTheErrorsLeavesTheStreamToTheOtherHolders) {
+  ctx.m_bReport = 1;
+  Write("\nerror 1\n", 1);
+  {
+    CzeScale copy(ctx);
+    EXPECT_EQ(copy.ShowScalingErrors(), 7);
+  }
+  Write("\nerror 2\n", 1);
+  EXPECT_EQ(ctx.ShowScalingErrors(), 7);
+  ASSERT_EQ(dialogs.Dialogs().size(), 2u);
+  EXPECT_EQ(dialogs.Dialogs()[1].lines, (std::vector<std::string>{"error 1", "error 2"}));
+}
+
+TEST_F(ReportsTest, ErrorReportGoneFromTheDiskShowsNoDialog) {
+  ctx.m_bReport = 1;
+  Write("\nerror\n", 1);
+  fs::remove("scaleError.rep");
+  EXPECT_EQ(ctx.ShowScalingErrors(), 0);
+  EXPECT_TRUE(dialogs.Dialogs().empty());
+  EXPECT_NE(ctx.m_fpErrors, nullptr);
+}
+
+TEST(ReportsFailureTest, ErrorReportThatCannotBeCreatedDropsLinesButCountsThem) {
+  zetest::ScopedWorkDir dir;
+  zetest::CapturedMessages messages;
+  zetest::CapturedErrorList dialogs;
+  fs::create_directory("scaleError.rep");
+  auto project = zetest::LoadProject(R"({"format": "ze-project 1"})");
+  CzeScale ctx("PLANT", "BASE", "rules.ini", "", "report.txt", 0, project.get());
+  EXPECT_EQ(messages.Lines(),
+            (std::vector<std::string>{"File: rules.ini cannot be opened",
+                                      "Cannot create Report File scaleError.rep."}));
+  ctx.m_bReport = 1;
+  zescale::FormatLine(ctx, "\nerror\n");
+  ctx.AddToReport(1);
+  EXPECT_EQ(ctx.m_nErrors, 1);
+  EXPECT_EQ(ctx.ShowScalingErrors(), 0);
+  EXPECT_TRUE(dialogs.Dialogs().empty());
+}
+
+}  // namespace

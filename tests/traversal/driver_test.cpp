@@ -1,0 +1,217 @@
+// The Scale entry points: settings, units of measure, the report header,
+// the area loop with its records and status texts, and the progress value.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "keydata32.h"
+#include "support/traversal_job.h"
+
+namespace {
+
+using zetest::TraversalJob;
+
+constexpr const char* kTwoAreas = R"({
+  "format": "ze-project 1", "project": "PLANT", "scenario": "BASE",
+  "areas": [
+    {"name": "AREA    ONE", "attributes": {"CpAreaLength": 120},
+     "components": [
+       {"name": "PUMP          P-1", "attributes": {"CpWeight": 10}},
+       {"name": "PUMP          P-2", "attributes": {"CpWeight": 20}}]},
+    {"name": "AREA    TWO", "components": []}
+  ]})";
+
+constexpr const char* kRules =
+    "[AREA]\n"
+    "CpAreaLength = 1\n"
+    "[PUMP]\n"
+    "CpWeight = 1\n";
+
+constexpr const char* kNoAreas = R"({"format": "ze-project 1", "areas": []})";
+
+int ScaleAll(TraversalJob& job, double factor, double cm = 1, double mm = 1) {
+  return job.ctx->Scale(factor, cm, mm, "60", "60", 1, CStrList(), 0);
+}
+
+// A project of areas "AREA    A<i>" with the given numbers of components.
+std::string ProjectOfAreas(const std::vector<int>& componentCounts) {
+  nlohmann::json areas = nlohmann::json::array();
+  for (std::size_t a = 0; a < componentCounts.size(); ++a) {
+    nlohmann::json components = nlohmann::json::array();
+    for (int c = 0; c < componentCounts[a]; ++c) {
+      components.push_back({{"name", zetest::ComponentName("PUMP", "P-" + std::to_string(c))}});
+    }
+    areas.push_back({{"name", "AREA    A" + std::to_string(a)}, {"components", components}});
+  }
+  return nlohmann::json{{"format", "ze-project 1"}, {"areas", areas}}.dump();
+}
+
+using StatusWrite = std::tuple<int, int, std::string>;
+
+std::vector<StatusWrite> Writes(const TraversalJob& job) {
+  std::vector<StatusWrite> writes;
+  for (const auto& write : job.status.writes)
+    writes.emplace_back(write.progress, write.line, write.text);
+  return writes;
+}
+
+TEST(ScaleDriver, HeaderShowsProjectLocalTimeAndFactorInPercent) {
+  TraversalJob job(kNoAreas, kRules);
+  const std::time_t before = std::time(nullptr);
+  EXPECT_EQ(ScaleAll(job, 1.25, 1.1, 1.2), 1);
+  const std::time_t after = std::time(nullptr);
+
+  const std::string report = job.Report();
+  const std::string head = "\n\nProject: PLANT\nTime: ";
+  const std::string tail = "\n\nScale Factor: 125.000000  Percent\nCM:1.100000\nMM:1.200000\n\n\n";
+  ASSERT_EQ(report.size(), head.size() + 25 + tail.size()) << report;
+  EXPECT_EQ(report.substr(0, head.size()), head);
+  EXPECT_EQ(report.substr(head.size() + 25), tail);
+  // The time text is the standard asctime text of the local time.
+  const std::string time = report.substr(head.size(), 25);
+  bool matched = false;
+  for (std::time_t t = before; t <= after && !matched; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char expected[64];
+    asctime_r(&local, expected);
+    matched = time == expected;
+  }
+  EXPECT_TRUE(matched) << time;
+}
+
+TEST(ScaleDriver, OneFactorScalesAreasThenTheirComponents) {
+  TraversalJob job(kTwoAreas, kRules);
+  EXPECT_EQ(ScaleAll(job, 1.5), 1);
+  EXPECT_EQ(job.ReportAfterTime(),
+            "\n\nScale Factor: 150.000000  Percent\nCM:1.000000\nMM:1.000000\n\n\n"
+            "\n\nArea|AREA    ONE\n\n"
+            "\n||CpAreaLength|120.000000|180.000000|\n"
+            "\nPUMP|P-1\n"
+            "\n||CpWeight|10.000000|15.000000|\n"
+            "\nPUMP|P-2\n"
+            "\n||CpWeight|20.000000|30.000000|\n"
+            "\n\nArea|AREA    TWO\n\n");
+  EXPECT_EQ(TraversalJob::Number(*job.Area("AREA    ONE"), "CpAreaLength"), 180);
+  const auto& committed = job.project->CommittedNames();
+  EXPECT_NE(std::find(committed.begin(), committed.end(), "AREA    ONE"), committed.end());
+  EXPECT_NE(std::find(committed.begin(), committed.end(), "PUMP          P-2"), committed.end());
+}
+
+TEST(ScaleDriver, FactorOneVisitsEverythingButLeavesAreasAlone) {
+  TraversalJob job(kTwoAreas, kRules);
+  EXPECT_EQ(ScaleAll(job, 1.0), 1);
+  EXPECT_EQ(job.ReportAfterTime(),
+            "\n\nScale Factor: 100.000000  Percent\nCM:1.000000\nMM:1.000000\n\n\n"
+            "\n\nArea|AREA    ONE\n\n"
+            "\nPUMP|P-1\n"
+            "\nPUMP|P-2\n"
+            "\n\nArea|AREA    TWO\n\n");
+  EXPECT_EQ(TraversalJob::Number(*job.Area("AREA    ONE"), "CpAreaLength"), 120);
+  const auto& committed = job.project->CommittedNames();
+  EXPECT_EQ(std::find(committed.begin(), committed.end(), "AREA    ONE"), committed.end());
+  EXPECT_NE(std::find(committed.begin(), committed.end(), "PUMP          P-1"), committed.end());
+}
+
+TEST(ScaleDriver, StatusNamesThePhaseEachAreaAndEachComponent) {
+  TraversalJob job(kTwoAreas, kRules);
+  ScaleAll(job, 1.5);
+  // Two areas of 45 points each; the two components of the first take
+  // 22.5 points apiece.
+  const std::vector<StatusWrite> expected = {
+      {3, 4, "Scaling up the project. Please wait ..."},
+      {5, 4, "Scaling up project area: ONE"},
+      {5, 3, ""},
+      {5, 3, "Scaling up project component: P-1"},
+      {27, 3, "Scaling up project component: P-2"},
+      {50, 4, "Scaling up project area: TWO"},
+      {50, 3, ""},
+  };
+  EXPECT_EQ(Writes(job), expected);
+  EXPECT_FLOAT_EQ(g_fProgress, 95.0f);
+}
+
+TEST(ScaleDriver, ProgressStaysWithinTheAreasBudget) {
+  const std::vector<std::vector<int>> projects = {
+      {}, {4}, {0}, {3, 0, 7}, {13, 13, 13, 13, 13, 13, 13}, {1, 1000},
+  };
+  for (const auto& counts : projects) {
+    SCOPED_TRACE(nlohmann::json(counts).dump());
+    TraversalJob job(ProjectOfAreas(counts), kRules);
+    ScaleAll(job, 2.0);
+    int last = 0;
+    for (const auto& write : job.status.writes) {
+      EXPECT_GE(write.progress, last);
+      EXPECT_LE(write.progress, 100);
+      last = write.progress;
+    }
+    EXPECT_EQ(zescale::ProgressNow(), 95);
+    EXPECT_NEAR(g_fProgress, 95.0f, 1e-3f);
+  }
+}
+
+TEST(ScaleDriver, SecondJobGoesOnFromTheFirstAndStopsAtTheCeiling) {
+  TraversalJob job(ProjectOfAreas({2, 3}), kRules);
+  ScaleAll(job, 2.0);
+  EXPECT_EQ(zescale::ProgressNow(), 95);
+  job.status.writes.clear();
+  ScaleAll(job, 2.0);
+  ASSERT_FALSE(job.status.writes.empty());
+  EXPECT_EQ(job.status.writes[1].progress, 95);
+  for (const auto& write : job.status.writes) EXPECT_LE(write.progress, 100);
+  EXPECT_EQ(g_fProgress, 100.0f);
+}
+
+TEST(ScaleDriver, StoresTheJobSettings) {
+  TraversalJob job(kNoAreas, kRules);
+  CStrList voltages;
+  voltages.Append("400", 0);
+  voltages.Append("230", 0);
+  job.ctx->Scale(2.0, 1.1, 1.2, "50", "60", 1, voltages, 1);
+  EXPECT_EQ(job.ctx->m_bReport, 1);
+  EXPECT_EQ(job.ctx->m_dCM, 1.1);
+  EXPECT_EQ(job.ctx->m_dMM, 1.2);
+  EXPECT_STREQ(job.ctx->m_strFromFrequency.Text(), "50");
+  EXPECT_STREQ(job.ctx->m_strToFrequency.Text(), "60");
+  EXPECT_EQ(job.ctx->m_lstVoltages, voltages);
+  EXPECT_EQ(job.ctx->m_bElectrical, 1);
+}
+
+TEST(ScaleDriver, ReportSwitchOffWritesNothing) {
+  TraversalJob job(kTwoAreas, kRules);
+  job.ctx->Scale(1.5, 1, 1, "60", "60", 0, CStrList(), 0);
+  EXPECT_EQ(job.Report(), "");
+  EXPECT_EQ(TraversalJob::Number(*job.Area("AREA    ONE"), "CpAreaLength"), 180);
+}
+
+TEST(ScaleDriver, UnitsOfMeasureComeFromProjinfo) {
+  struct Case {
+    const char* projinfo;  // null: no file
+    const char* units;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"[Project Information]\nUnits of Measure = METRIC\n", "METRIC", {}},
+      {"[project information]\nunits of measure = I-P\n", "I-P", {}},
+      {"[Project Information]\nCurrency = USD\n", "I-P", {}},
+      {nullptr, "I-P", {"File: projinfo cannot be opened"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.projinfo ? c.projinfo : "(no file)");
+    TraversalJob job(kNoAreas, kRules);
+    if (c.projinfo) zetest::WriteFile(job.dir.Path() / "projinfo", c.projinfo);
+    text_copy(job.ctx->m_szUnits, "OLD");
+    ScaleAll(job, 2.0);
+    EXPECT_STREQ(job.ctx->m_szUnits, c.units);
+    EXPECT_EQ(job.messages.Lines(), c.messages);
+    // The file is closed again after it has been read.
+    EXPECT_EQ(_ze_ld_27("projinfo", "Project Information"), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Installation bulks: the bulks of one bulk id of a component go through the
+// rules pass under the section that belongs to the id.
+#include <memory>
+#include <new>
+
+#include "context/module_state.h"
+#include "context/report_line.h"
+#include "pgwin.h"
+#include "ze_scale.h"
+
+namespace {
+
+// These bulk ids name sets of entries; every other id a single bulk.
+bool IsBulkSet(long bulkId) {
+  return bulkId == 7115 || bulkId == 7135 || bulkId == 7145 || bulkId == 7175;
+}
+
+void ShowBulkStatus(CzeScale& ctx, const CzeValueObject& component) {
+  zescale::FormatLine(ctx, "Scaling Installation Bulks: %s", component.ObjectName());
+  status_write(zescale::ProgressNow(), 3, ctx.m_szLine);
+}
+
+// Each entry's report line is written before the entry is opened, so an
+// entry that fails to open still shows in the report.
+void ScaleBulkSet(CzeScale& ctx, const char* section, CzeValueObject* component, long bulkId,
+                  double factor) {
+  const std::unique_ptr<CzeInstallationBulkSet> set(
+      new (std::nothrow) CzeInstallationBulkSet(bulkId, component, 0));
+  if (!set || !set->IsValid()) return;
+  CStrList names;
+  set->GetEntries(names);
+  const int count = names.GetLength();
+  for (int i = 0; i < count; ++i) {
+    ShowBulkStatus(ctx, *component);
+    zescale::FormatLine(ctx, "\n|%s|%d|%d\n", section, i, static_cast<int>(bulkId));
+    ctx.AddToReport(0);
+    // Destroyed before the next entry is opened.
+    const std::unique_ptr<CzeInstallationBulk> entry(
+        set->InstantiateEntry(names.GetTextAt(i, nullptr).Text()));
+    if (!entry || !entry->IsValid()) continue;
+    ctx.UpdateComponent(section, entry.get(), factor);
+    entry->Commit();
+  }
+  set->Commit();
+}
+
+void ScaleSingleBulk(CzeScale& ctx, const char* section, CzeValueObject* component, long bulkId,
+                     double factor) {
+  const std::unique_ptr<CzeInstallationBulk> bulk(new (std::nothrow)
+                                                      CzeInstallationBulk(bulkId, component, 0));
+  if (!bulk || !bulk->IsValid()) return;
+  ShowBulkStatus(ctx, *component);
+  zescale::FormatLine(ctx, "\n|%s|%d\n", section, static_cast<int>(bulkId));
+  ctx.AddToReport(0);
+  ctx.UpdateComponent(section, bulk.get(), factor);
+  bulk->Commit();
+}
+
+}  // namespace
+
+int CzeScale::UpdateComponentNBs(const char* section, CzeValueObject* component, long bulkId,
+                                 double factor) {
+  if (!component) return 1;
+  if (IsBulkSet(bulkId)) {
+    ScaleBulkSet(*this, section, component, bulkId, factor);
+  } else {
+    ScaleSingleBulk(*this, section, component, bulkId, factor);
+  }
+  return 1;
+}

@@ -1,0 +1,44 @@
+// Unit cost library components: their entries, not the component itself,
+// go through the rules pass under the component's section.
+#include <memory>
+#include <string_view>
+
+#include "context/module_state.h"
+#include "context/report_line.h"
+#include "pgwin.h"
+#include "ze_scale.h"
+
+namespace {
+
+// A component's own name follows its 14-character item type code.
+std::string_view OwnName(const CzeValueObject& component) {
+  const std::string_view name = component.ObjectName();
+  return name.size() > 14 ? name.substr(14) : std::string_view("");
+}
+
+}  // namespace
+
+int CzeScale::UpdateLIBComponent(const char* section, CzeValueObject* component, double factor) {
+  if (!component || !component->IsValid()) return 0;
+  CzeUCLEntrySet set(component, 0);
+  if (!set.IsValid()) return 0;
+  CStrList names;
+  set.GetEntries(names);
+  const int count = names.GetLength();
+  for (int i = 0; i < count; ++i) {
+    // Destroyed before the next entry is opened.
+    const std::unique_ptr<CzeUCLEntry> entry(
+        set.InstantiateEntry(names.GetTextAt(i, nullptr).Text()));
+    // Only entries that open get lines; the index still counts the others.
+    if (!entry || !entry->IsValid()) continue;
+    zescale::FormatLine(*this, "Scaling UCL: %s", component->ObjectName());
+    status_write(zescale::ProgressNow(), 3, m_szLine);
+    const std::string_view name = OwnName(*component);
+    zescale::FormatLine(*this, "\nUCL|%.*s|%d\n", static_cast<int>(name.size()), name.data(), i);
+    AddToReport(0);
+    UpdateComponent(section, entry.get(), factor);
+    entry->Commit();
+  }
+  set.Commit();
+  return 1;
+}

@@ -1,0 +1,100 @@
+// The relocation pass of a factor of exactly 1: labour hours follow the MM
+// factor, costs record their currency, and every touched attribute is
+// rewritten as a trimmed number text.
+#include <cstdio>
+#include <string_view>
+
+#include "context/report_line.h"
+#include "keydata32.h"
+#include "rules/key_class.h"
+#include "textnum32.h"
+#include "ze_scale.h"
+
+namespace {
+
+// Objects of this class keep the currency of a rewritten value: the value
+// is written as the number and the currency on two lines.
+constexpr long kClassWithCurrencyLine = 1705;
+
+bool SameNoCase(std::string_view a, std::string_view b) { return text_compare_nocase(a, b) == 0; }
+
+// The quoted cost keeps its number; it is reported and its units become the
+// material currency unit.
+void RelocateQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object) {
+  if (SameNoCase(section, "_Nozzles")) return;
+  double value = 0;
+  char units[128] = "";
+  if (!object->GetValue("CpQuotedCost", value, units)) return;
+  zescale::FormatLine(ctx, "||Quoted cost/item|%f|%f|%s\n", value, value, units);
+  ctx.AddToReport(0);
+  object->SetValue("CpQuotedCost", value, units, 0);
+  object->SetValue("CpMaterialCurrencyUnit", units, 0);
+  CzeQWTLib::SetProcCurrFacetInfo(object, "CpMaterialCurrencyUnit", "CpQuotedCost", nullptr);
+}
+
+// The number text without trailing zeros, and without a decimal point
+// that nothing follows: 12.500000 gives 12.5, 12.000000 gives 12.
+CzeString TrimmedNumber(const char* number) {
+  CzeString text(number);
+  text.TrimRight();
+  text.TrimTrailingZeroes();
+  const int last = text.GetLength() - 1;
+  if (last >= 0 && text.ReverseFind('.') == last) text.SetAt(last, 0);
+  return text;
+}
+
+void RelocateKey(CzeScale& ctx, const char* section, const char* key, CzeValueObject* object) {
+  if (SameNoCase(key, "Class")) return;
+  char rule[6144] = "";
+  char type = '\0';
+  double number = 0;
+  // The attribute's text form: its number, then its units or currency
+  // (`rest` once the number is taken off).
+  char rest[128] = "";
+  if (!_ze_ld_8(ctx.m_pszRulesFile, section, key, rule, &type, &number, "")) return;
+  if (!object->GetValue(key, rest)) return;
+  char item[128];
+  list_pop_first(rest, item);
+  double oldValue = 0;
+  if (item[0] == '\0' || SameNoCase(item, " ") || convert_todouble(item, &oldValue) != 0) return;
+
+  double newValue = oldValue;
+  switch (zescale::ClassifyKey(key)) {
+    case zescale::KeyClass::kCost:
+      object->SetValue("CpMaterialCurrencyUnit", rest, 0);
+      CzeQWTLib::SetProcCurrFacetInfo(object, "CpMaterialCurrencyUnit", key, nullptr);
+      break;
+    case zescale::KeyClass::kLabour:
+      newValue = oldValue * ctx.m_dMM;
+      break;
+    case zescale::KeyClass::kOther:
+      break;
+  }
+  zescale::FormatLine(ctx, "\n||%s|%f|%f|%s\n", key, oldValue, newValue, rest);
+  ctx.AddToReport(0);
+
+  char numberText[512];
+  compiler_float_to_string(newValue, numberText);
+  if (rest[0] != '\0' && object->ClassId() == kClassWithCurrencyLine) {
+    char twoLines[6144];
+    std::snprintf(twoLines, sizeof twoLines, "%s\n%s", numberText, rest);
+    object->SetValue(key, twoLines, 0);
+    return;
+  }
+  object->SetValue(key, TrimmedNumber(numberText).Text(), 0);
+}
+
+}  // namespace
+
+int CzeScale::UpdateComponentForReloc(const char* section, CzeValueObject* object) {
+  if (m_dCM == 1 && m_dMM == 1) return 1;
+  if (section == nullptr || object == nullptr) return 0;
+  RelocateQuotedCost(*this, section, object);
+  char keys[6144];
+  if (m_pszRulesFile == nullptr || !_ze_ld_6(m_pszRulesFile, section, keys, sizeof keys)) {
+    return 0;
+  }
+  char key[128];
+  while (list_pop_first(keys, key)) RelocateKey(*this, section, key, object);
+  return 1;
+}

@@ -1,0 +1,94 @@
+// Template limits of an attribute and the range check of a scaled value.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "textnum32.h"
+#include "ze_scale.h"
+
+namespace {
+
+// Digits beyond this make 10^n overflow anyway; counting stops here so that
+// a long run of digits cannot overflow the count.
+constexpr int kMaxDataLength = 400;
+
+// The leading digits of a text as a whole number (leading blanks allowed);
+// 0 for a text without them.
+int LeadingNumber(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  int n = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    if (n < kMaxDataLength) n = n * 10 + (*text - '0');
+  }
+  return n;
+}
+
+// The largest whole number of `digits` digits, as text.
+CzeString LargestOfLength(int digits) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%.0f", std::pow(10.0, digits) - 1);
+  return CzeString(text);
+}
+
+// A limit text as a number, when it is one once its trailing blanks are
+// removed; an empty, blank or non-numeric text is no limit.
+bool ReadLimit(const char* limit, double* number) {
+  if (limit == nullptr || *limit == '\0') return false;
+  char copy[128];
+  text_copy(copy, limit);
+  text_remove_trailing_blanks(copy);
+  return convert_todouble(copy, number) == 0;
+}
+
+}  // namespace
+
+int CzeScale::GetTemplateInfo(CzeValueObject* object, const char* name, CzeString& maxText,
+                              CzeString& minText, double* defaultValue, CzeString& units,
+                              CzeString& displayName) {
+  if (object == nullptr || name == nullptr) return 0;
+  // An area's template is the area template of its name, for the units set
+  // of the project; every other object has its own.
+  std::unique_ptr<CzeTemplate> templ;
+  if (object->ClassId() == kClassArea) {
+    const int isIP = text_compare_nocase(m_szUnits, "I-P") == 0 ? 1 : 0;
+    templ = std::make_unique<CzeTemplate>(kClassAreaTemplate, object->ObjectName(), isIP, 0);
+  } else {
+    templ = std::make_unique<CzeTemplate>(*object, 0);
+  }
+
+  templ->GetSlotAttribute(name, "Display Name", displayName);
+  CzeString item;
+  if (templ->GetSlotUnits(name, item)) units = item;
+
+  int result = 0;
+  double number = 0;
+  if (templ->GetSlotDefault(name, item) && convert_todouble(item.Text(), &number) == 0) {
+    if (defaultValue != nullptr) *defaultValue = number;
+    result = 1;
+  }
+
+  if (templ->GetSlotMax(name, item)) {
+    maxText = item;
+  } else if (templ->GetSlotAttribute(name, "Data Length", item)) {
+    maxText = LargestOfLength(LeadingNumber(item.Text()));
+  }
+  if (templ->GetSlotMin(name, item)) minText = item;
+  return result;
+}
+
+int CzeScale::InRange(const char* minText, const char* maxText, double original, double* value) {
+  if (value == nullptr) return 1;
+  double limit = 0;
+  // Below the minimum the value is raised to it, unless the original was
+  // already below; above the maximum it falls back to the original value,
+  // unless that was already above.
+  if (ReadLimit(minText, &limit) && *value < limit) {
+    if (original >= limit) *value = limit;
+    return 0;
+  }
+  if (ReadLimit(maxText, &limit) && *value > limit) {
+    if (original <= limit) *value = original;
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,208 @@
+// The attribute rules pass: applies one section of the rules file to one
+// object, scaling its quoted cost and every attribute the section names.
+#include <cmath>
+#include <string_view>
+
+#include "context/report_line.h"
+#include "keydata32.h"
+#include "measure32.h"
+#include "rules/key_class.h"
+#include "rules/pipe_sizes.h"
+#include "textnum32.h"
+#include "ze_scale.h"
+
+namespace {
+
+constexpr double kQuotedCostExponent = 0.5504;
+constexpr int kFigures = 3;
+constexpr double kWholeNumberThreshold = 0.3;
+
+using Units = char[128];
+
+bool SameNoCase(std::string_view a, std::string_view b) { return text_compare_nocase(a, b) == 0; }
+
+struct TemplateInfo {
+  CzeString max;
+  CzeString min;
+  CzeString units;
+  CzeString displayName;
+  double defaultValue = 0;
+  int hasDefault = 0;
+};
+
+TemplateInfo AskTemplate(CzeScale& ctx, CzeValueObject* object, const char* name) {
+  TemplateInfo info;
+  info.hasDefault = ctx.GetTemplateInfo(object, name, info.max, info.min, &info.defaultValue,
+                                        info.units, info.displayName);
+  return info;
+}
+
+void ScaleQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object, double factor) {
+  if (SameNoCase(section, "_Nozzles")) return;
+  double original = 0;
+  Units units = "";
+  if (!object->GetValue("CpQuotedCost", original, units)) return;
+  double scaled = ctx.ScaleEquation(original, kQuotedCostExponent, kFigures, factor);
+  const TemplateInfo limits = AskTemplate(ctx, object, "CpQuotedCost");
+  if (!ctx.InRange(limits.min.Text(), limits.max.Text(), original, &scaled)) {
+    zescale::FormatLine(ctx,
+                        "\n%s Quoted cost/item scaled value is beyond limit. Original value is "
+                        "%10.2f retained.\n",
+                        object->ObjectName(), original);
+    ctx.AddToReport(1);
+  }
+  zescale::FormatLine(ctx, "||Quoted cost/item|%f|%f|%s\n", original, scaled, units);
+  ctx.AddToReport(0);
+  object->SetValue("CpQuotedCost", scaled, units, 0);
+  object->SetValue("CpMaterialCurrencyUnit", units, 0);
+  CzeQWTLib::SetProcCurrFacetInfo(object, "CpMaterialCurrencyUnit", "CpQuotedCost", nullptr);
+}
+
+// The value a key starts from: the attribute's number and units, or the
+// template's default and units for an attribute the object lacks.
+struct Original {
+  double value = 0;
+  Units units = "";
+  bool fromDefault = false;
+};
+
+bool ReadOriginal(CzeValueObject* object, const char* key, const TemplateInfo& info,
+                  Original& original) {
+  // The attribute's text form is a list text: the number, then its units.
+  if (object->GetValue(key, original.units)) {
+    char item[128];
+    list_pop_first(original.units, item);
+    if (item[0] == '\0' || SameNoCase(item, " ")) return false;
+    return convert_todouble(item, &original.value) == 0;
+  }
+  if (!info.hasDefault) return false;
+  original.value = info.defaultValue;
+  original.fromDefault = true;
+  if (!info.units.IsEmpty()) text_copy(original.units, info.units.Str());
+  return true;
+}
+
+// Equal to three decimals: the thousandfolds truncated toward zero. The
+// truncation is made on doubles, which gives what 32-bit integers give
+// within their range and cannot overflow beyond it.
+bool SameToThreeDecimals(double a, double b) {
+  return std::trunc(a * 1000) == std::trunc(b * 1000);
+}
+
+// A whole number, rounding up from a fractional part of 0.3.
+double WholeNumberFromPointThree(double value) {
+  double whole = 0;
+  const double fraction = std::modf(value, &whole);
+  return fraction >= kWholeNumberThreshold ? whole + 1 : whole;
+}
+
+// Moves the scaled value into the template's units. A value is relabelled
+// only where the conversion succeeded: where the template has no units or
+// the two units cannot be converted into each other, relabelling would
+// store the number under units it is not in, so the value keeps the
+// attribute's units. An attribute without units takes the template's.
+// *rangeOriginal follows the scaled value into the template's units, so
+// that the range check compares, and falls back to, a value in the same
+// units as the one it checks.
+void ConvertToTemplateUnits(const TemplateInfo& info, Units& units, double* scaled,
+                            double* rangeOriginal) {
+  if (info.units.IsEmpty()) return;
+  if (units[0] == '\0') {
+    text_copy(units, info.units.Str());
+    return;
+  }
+  char message[128] = "";
+  double converted = *scaled;
+  if (!units_adjust(units, info.units.Text(), scaled, &converted, message, "", "b")) return;
+  double original = *rangeOriginal;
+  if (units_adjust(units, info.units.Text(), rangeOriginal, &original, message, "", "b")) {
+    *rangeOriginal = original;
+  }
+  *scaled = converted;
+  text_copy(units, info.units.Str());
+}
+
+void ScaleKey(CzeScale& ctx, const char* section, const char* key, CzeValueObject* object,
+              double factor) {
+  if (SameNoCase(key, "Class")) return;
+  char rule[6144] = "";
+  char type = '\0';
+  double number = 0;
+  if (!_ze_ld_8(ctx.m_pszRulesFile, section, key, rule, &type, &number, "")) return;
+
+  // A plain number is the exponent alone; a list text gives the exponent
+  // and leaves the rule word in `rule`.
+  double exponent = number;
+  if (type != 'f') {
+    char item[128];
+    list_pop_first(rule, item);
+    if (SameNoCase(item, "_delete_")) {
+      zescale::FormatLine(ctx, "||%s||deleted\n", key);
+      ctx.AddToReport(0);
+      object->DeleteAttribute(key);
+      return;
+    }
+    if (convert_todouble(item, &exponent) != 0) return;
+  }
+
+  const TemplateInfo info = AskTemplate(ctx, object, key);
+  Original original;
+  if (!ReadOriginal(object, key, info, original)) return;
+
+  double base = original.value;
+  switch (zescale::ClassifyKey(key)) {
+    case zescale::KeyClass::kCost:
+      // Costs are marked with their currency before the law, also when the
+      // write is passed over below.
+      object->SetValue("CpMaterialCurrencyUnit", original.units, 0);
+      CzeQWTLib::SetProcCurrFacetInfo(object, "CpMaterialCurrencyUnit", key, nullptr);
+      break;
+    case zescale::KeyClass::kLabour:
+      base = original.value * ctx.m_dMM;
+      break;
+    case zescale::KeyClass::kOther:
+      break;
+  }
+  double scaled = ctx.ScaleEquation(base, exponent, kFigures, factor);
+  // An attribute the object lacks is not created when scaling leaves its
+  // default unchanged.
+  if (original.fromDefault && SameToThreeDecimals(scaled, info.defaultValue)) return;
+
+  double rangeOriginal = original.value;
+  if (SameNoCase(rule, "_int_min_1.3_")) {
+    scaled = WholeNumberFromPointThree(scaled);
+  } else if (SameNoCase(rule, "_pipe_diameter_")) {
+    zescale::ApplyPipeDiameterRule(ctx, &scaled);
+  } else if (SameNoCase(rule, "_di_pipe_diameter_")) {
+    zescale::ApplyDIPipeDiameterRule(ctx, object, original.value, &scaled);
+  } else {
+    ConvertToTemplateUnits(info, original.units, &scaled, &rangeOriginal);
+  }
+
+  if (!ctx.InRange(info.min.Text(), info.max.Text(), rangeOriginal, &scaled)) {
+    zescale::FormatLine(ctx,
+                        "\n%s %s scaled value is beyond limit. Original value %10.2f is "
+                        "retained.\n",
+                        object->ObjectName(), info.displayName.Text(), original.value);
+    ctx.AddToReport(1);
+  }
+  zescale::FormatLine(ctx, "\n||%s|%f|%f|%s\n", key, original.value, scaled, original.units);
+  ctx.AddToReport(0);
+  object->SetValue(key, scaled, original.units, 0);
+}
+
+}  // namespace
+
+int CzeScale::UpdateComponent(const char* section, CzeValueObject* object, double factor) {
+  if (section == nullptr || object == nullptr) return 0;
+  if (!zescale::DiffersFromOne(factor)) return UpdateComponentForReloc(section, object);
+
+  ScaleQuotedCost(*this, section, object, factor);
+  char keys[6144];
+  if (m_pszRulesFile == nullptr || !_ze_ld_6(m_pszRulesFile, section, keys, sizeof keys)) {
+    return 0;
+  }
+  char key[128];
+  while (list_pop_first(keys, key)) ScaleKey(*this, section, key, object, factor);
+  return 1;
+}

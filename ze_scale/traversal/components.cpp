@@ -1,0 +1,144 @@
+// The walk over the components of an area: each component's item type code,
+// its rules section and handler, its nozzles and installation bulks, and
+// its commit.
+#include <memory>
+#include <string_view>
+
+#include "context/module_state.h"
+#include "context/report_line.h"
+#include "pgwin.h"
+#include "textnum32.h"
+#include "ze_scale.h"
+
+namespace {
+
+// A component's name holds its item type code in this many characters, its
+// own name after them.
+constexpr std::size_t kItemTypeLength = 14;
+
+struct BulkSection {
+  const char* section;
+  long bulkId;
+  bool atFactorOne;  // also applied when the job only relocates
+};
+
+// In the order they are applied.
+constexpr BulkSection kBulkSections[] = {
+    {"NB2", 7115, true},  {"NB32", 7135, false}, {"NB3", 7145, false},
+    {"NB4", 7155, false}, {"NB5", 7165, false},  {"NB6", 7175, false},
+    {"NB7", 7185, true},  {"NB8", 7195, false},  {"NB9", 7205, false},
+};
+
+// Characters [from, from + count) of `text`, trailing blanks removed, into
+// `out` (512 characters).
+void Piece(const char* text, std::size_t from, std::size_t count, char (&out)[512]) {
+  const std::string_view whole = text;
+  text_copy(out, from < whole.size() ? whole.substr(from, count) : std::string_view(""));
+  text_remove_trailing_blanks(out);
+}
+
+// The item type code into ctx.m_szItemType: the first 14 characters of the
+// name, trailing blanks removed, then "+" and "-" made blanks (blanks made
+// at the end stay).
+void SetItemType(CzeScale& ctx, std::string_view objectName) {
+  text_copy(ctx.m_szItemType, objectName.substr(0, kItemTypeLength));
+  text_remove_trailing_blanks(ctx.m_szItemType);
+  text_replace_all(ctx.m_szItemType, "+", " ");
+  text_replace_all(ctx.m_szItemType, "-", " ");
+}
+
+// The short code for the rules lookup. A "C" code is a cost-known item:
+// its rules are found under the full code "Cost Known", which replaces the
+// item type code, with no short code.
+void ShortCode(CzeScale& ctx, char (&shortCode)[512]) {
+  switch (ctx.m_szItemType[0]) {
+    case 'C':
+      text_copy(ctx.m_szItemType, "Cost Known");
+      shortCode[0] = '\0';
+      return;
+    case 'D':
+    case 'E':
+      Piece(ctx.m_szItemType, 1, 3, shortCode);
+      return;
+    default:
+      Piece(ctx.m_szItemType, 0, 4, shortCode);
+      return;
+  }
+}
+
+bool SameSection(const char* section, const char* name) {
+  return text_compare_nocase(section, name) == 0;
+}
+
+// Runs the handler of the section on the component. Gives false when the
+// handler is the unit cost library's, after which nothing more is done for
+// the component.
+bool RunSectionHandler(CzeScale& ctx, const char* section, CzeProjectObject& component,
+                       double factor) {
+  if (SameSection(section, "HE 2") || SameSection(section, "RB 1")) {
+    ctx.UpdateHeatExchangeComponent(section, &component, factor);
+  } else if (SameSection(section, "HE 9")) {
+    ctx.UpdateHeatExchangeComponent2(section, &component, factor);
+  } else if (SameSection(section, "LIB")) {
+    ctx.UpdateLIBComponent(section, &component, factor);
+    return false;
+  } else {
+    ctx.UpdateComponent(section, &component, factor);
+  }
+  return true;
+}
+
+}  // namespace
+
+int CzeScale::ScaleAreaComponents(CzeProjectObject& area, double factor) {
+  if (!area.IsValid() || area.ClassId() != kClassArea) return 0;
+  CzeObjectInfoNode node(nullptr, nullptr, nullptr, 0, 0, nullptr);
+  const std::unique_ptr<TList> components(area.GetRelatives(kRelativesComponents, 0));
+  g_fComponentStep = 0;
+  const int count = components ? components->GetCount() : 0;
+  if (count == 0) return 1;
+  g_fComponentStep = g_fAreaStep / static_cast<float>(count);
+  for (int j = 0; j < count; ++j) {
+    node.Load(components->GetAt(j));
+    // Each component is destroyed before the next is opened.
+    const std::unique_ptr<CzeProjectObject> component(node.Instantiate(area, 0));
+    if (!component || !component->IsValid()) continue;
+    ScaleOneComponent(*component, factor);
+    zescale::AdvanceProgress(g_fComponentStep);
+  }
+  return 1;
+}
+
+int CzeScale::ScaleOneComponent(CzeProjectObject& component, double factor) {
+  if (!component.IsValid()) return 0;
+  const std::string_view objectName = component.ObjectName();
+  SetItemType(*this, objectName);
+  const std::string_view ownName =
+      objectName.size() > kItemTypeLength ? objectName.substr(kItemTypeLength) : "";
+  const int ownLength = static_cast<int>(ownName.size());
+
+  zescale::FormatLine(*this, "Scaling up project component: %.*s", ownLength, ownName.data());
+  status_write(zescale::ProgressNow(), 3, m_szLine);
+  zescale::FormatLine(*this, "\n%s|%.*s\n", m_szItemType, ownLength, ownName.data());
+  AddToReport(0);
+
+  char classPart[512];
+  char shortCode[512];
+  char section[512];
+  Piece(m_szItemType, 4, 10, classPart);
+  ShortCode(*this, shortCode);
+  if (GetReferenceObjectName(shortCode, classPart, section) &&
+      !RunSectionHandler(*this, section, component, factor)) {
+    return 1;
+  }
+
+  if (component.CanHaveNozzles()) UpdateComponent("_Nozzles", &component, factor);
+  const bool resizing = zescale::DiffersFromOne(factor);
+  for (const BulkSection& bulks : kBulkSections) {
+    if (resizing || bulks.atFactorOne) {
+      UpdateComponentNBs(bulks.section, &component, bulks.bulkId, factor);
+    }
+  }
+  component.Commit();
+  return 1;
+}
