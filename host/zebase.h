@@ -43,6 +43,7 @@ class CzeSlot {
   int IsText() const { return m_kind == Kind::Text; }
   int IsNumber() const { return m_kind == Kind::Number; }
   int HasUnits() const { return m_kind == Kind::Number && !m_units.empty(); }
+  // A text slot's text; for a number or a list, its list text.
   const char* Text() const { return m_text.c_str(); }
   double Number() const { return m_number; }
   const char* Units() const { return m_units.c_str(); }
@@ -108,6 +109,10 @@ class CzeValueObject : public CzeObject {
   int GetValue(const char* name, double& number, char (&units)[N]) const {
     return GetNumber(name, number, units, N);
   }
+  // The number alone, for callers that want no units.
+  int GetValue(const char* name, double& number, std::nullptr_t) const {
+    return GetNumber(name, number, nullptr, 0);
+  }
   // Any attribute: nonzero, its text form copied out. A number reads as the
   // list text of its number (shortest exact form) and its units
   // ("12.5, FEET"; "12.5" without units); a list as a list text.
@@ -126,11 +131,15 @@ class CzeValueObject : public CzeObject {
     return GetNumberWithInheritance(name, number, units, N);
   }
 
-  // Sets a number with units (units may be null or empty).
+  // Sets a number with units. Null or empty units keep the units the
+  // attribute has, so that no write drops them by accident. A new attribute
+  // goes after the others. 0 (nothing changed) for a number that is not
+  // finite, which the file cannot hold, or a name longer than 127 bytes.
   int SetValue(const char* name, double number, const char* units, int);
-  // Sets a text. On an attribute that holds a number a number text keeps it
-  // a number with its units, and the two-line text "<number>\n<units>" sets
-  // number and units; any other text makes the attribute a text.
+  // Sets a text. The two-line text "<number>\n<units>" sets a number and
+  // its units (an empty second line keeps the units the attribute has). On
+  // an attribute that holds a number, a number text keeps it a number with
+  // its units. Any other text makes the attribute a text.
   int SetValue(const char* name, const char* text, int);
   int SetValue(const char* name, const CzeSlot& slot, int);
   // Removes the attribute. Nonzero when it was there.
@@ -305,6 +314,9 @@ class CzeTemplate {
 
   int IsValid() const { return m_template != nullptr; }
   const char* ObjectName() const;
+
+  // Used by the model.
+  explicit CzeTemplate(const zemodel::Template* found) : m_template(found) {}
 
  private:
   const zemodel::Template* m_template = nullptr;

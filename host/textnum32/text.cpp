@@ -15,6 +15,11 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 int text_copy(char* text, std::size_t size, std::string_view source) {
   if (text == nullptr || size == 0) return 0;
+  // An empty view may hold no pointer at all, which memcpy must not get.
+  if (source.empty()) {
+    *text = '\0';
+    return 1;
+  }
   if (source.size() < size) {
     std::memcpy(text, source.data(), source.size());
     text[source.size()] = '\0';
