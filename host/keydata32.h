@@ -34,8 +34,8 @@ int _ze_ld_27(const char* path, const char* section);
 
 // Nonzero when the key exists; its value text is copied into `value`
 // (cut to size). When the key does not exist `def` is copied instead.
-int _ze_ld_10(const char* path, const char* section, const char* key, char* value,
-              std::size_t size, const char* def);
+int _ze_ld_10(const char* path, const char* section, const char* key, char* value, std::size_t size,
+              const char* def);
 template <std::size_t N>
 int _ze_ld_10(const char* path, const char* section, const char* key, char (&value)[N],
               const char* def) {
@@ -51,10 +51,10 @@ int _ze_ld_6(const char* path, const char* section, char* keys, int size);
 // Nonzero when the key exists: gives its value text, the type 'f' with the
 // number when the whole value is one finite number, and 's' otherwise.
 // When the key does not exist `def` is copied into `value`, the type is 's'.
-int _ze_ld_8(const char* path, const char* section, const char* key, char* value,
-             std::size_t size, char* type, double* number, const char* def);
+int _ze_ld_8(const char* path, const char* section, const char* key, char* value, std::size_t size,
+             char* type, double* number, const char* def);
 template <std::size_t N>
-int _ze_ld_8(const char* path, const char* section, const char* key, char (&value)[N],
-             char* type, double* number, const char* def) {
+int _ze_ld_8(const char* path, const char* section, const char* key, char (&value)[N], char* type,
+             double* number, const char* def) {
   return _ze_ld_8(path, section, key, value, N, type, number, def);
 }

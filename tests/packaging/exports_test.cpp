@@ -30,7 +30,8 @@ TEST(ExportedSymbols, OnlyTheClassCzeScaleIsExported) {
   ASSERT_FALSE(symbols.empty()) << "no symbols read from " << ZE_SCALE_LIBRARY;
   bool constructor = false;
   for (const auto& symbol : symbols) {
-    const bool ours = symbol.rfind("CzeScale::", 0) == 0 || symbol.find(" for CzeScale") != std::string::npos;
+    const bool ours =
+        symbol.rfind("CzeScale::", 0) == 0 || symbol.find(" for CzeScale") != std::string::npos;
     EXPECT_TRUE(ours) << "exported: " << symbol;
     if (symbol.rfind("CzeScale::CzeScale(", 0) == 0) constructor = true;
   }

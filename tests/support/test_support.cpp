@@ -36,8 +36,8 @@ ScopedWorkDir::~ScopedWorkDir() {
 
 CapturedMessages::CapturedMessages() : m_lines(std::make_shared<std::vector<std::string>>()) {
   auto lines = m_lines;
-  m_previous = textnum_set_message_sink(
-      [lines](std::string_view message) { lines->emplace_back(message); });
+  m_previous =
+      textnum_set_message_sink([lines](std::string_view message) { lines->emplace_back(message); });
 }
 
 CapturedMessages::~CapturedMessages() { textnum_set_message_sink(m_previous); }
@@ -50,14 +50,15 @@ std::string CapturedMessages::Joined() const {
 
 CapturedStatus::CapturedStatus() : m_previous(status_set_sink(this)) {}
 CapturedStatus::~CapturedStatus() { status_set_sink(m_previous); }
-void CapturedStatus::Init(const char* title, const char*, const char*) { inits.emplace_back(title); }
+void CapturedStatus::Init(const char* title, const char*, const char*) {
+  inits.emplace_back(title);
+}
 void CapturedStatus::Write(int progress, int line, const char* text) {
   writes.push_back({progress, line, text ? text : ""});
 }
 void CapturedStatus::Close() { ++closes; }
 
-CapturedErrorList::CapturedErrorList(int result)
-    : m_shown(std::make_shared<std::vector<Shown>>()) {
+CapturedErrorList::CapturedErrorList(int result) : m_shown(std::make_shared<std::vector<Shown>>()) {
   auto shown = m_shown;
   m_previous = qwt_set_error_list_sink(
       [shown, result](void*, const char* file, const std::vector<std::string>& lines) {

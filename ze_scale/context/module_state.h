@@ -2,10 +2,10 @@
 // module is loaded, and kept from one context to the next.
 #pragma once
 
-extern float g_fProgress;      // progress shown in the status window
-extern float g_fAreaStep;      // progress share of one area
-extern float g_fComponentStep; // progress share of one component of the area at hand
-extern int g_nPipeStandard;    // pipe standard code: 1, 2 (0 until a context read it)
+extern float g_fProgress;       // progress shown in the status window
+extern float g_fAreaStep;       // progress share of one area
+extern float g_fComponentStep;  // progress share of one component of the area at hand
+extern int g_nPipeStandard;     // pipe standard code: 1, 2 (0 until a context read it)
 extern char g_szPipeDiameterUnits[128];
 extern char g_szWallThicknessStandard[128];
 extern char g_szFlangeRatingStandard[128];
