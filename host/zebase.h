@@ -228,7 +228,8 @@ class CzeProject : public CzeValueObject {
 
 class CzeProjectObject : public CzeValueObject {
  public:
-  // The object of that name and class (areas: 155); not valid if none.
+  // The object of that name and class (areas: 155; any other class: a
+  // component of that class in any area); not valid if none.
   CzeProjectObject(const char* name, long classId, CzeProject& project, int);
   CzeProjectObject(zemodel::Document* doc, zemodel::Node* node) : CzeValueObject(doc, node) {}
 
@@ -239,7 +240,9 @@ class CzeProjectObject : public CzeValueObject {
 };
 
 // Installation bulks of a component, by bulk id. Ids 7115, 7135, 7145 and
-// 7175 are sets of entries; the others single bulks.
+// 7175 are sets of entries; the others single bulks. Either is valid when
+// the component has a bulk of that id (the first one in the file); a set
+// has no entries when the bulk lists none.
 class CzeInstallationBulk : public CzeValueObject {
  public:
   CzeInstallationBulk(long bulkId, CzeValueObject* component, int);
@@ -257,7 +260,8 @@ class CzeInstallationBulkSet : public CzeValueObject {
 using CzeUCLObject = CzeValueObject;
 using CzeUCLEntry = CzeInstallationBulk;  // an attribute-bearing entry
 
-// The unit cost library entries of a component.
+// The unit cost library entries of a component: valid for every valid
+// component, without entries when it lists no "ucl".
 class CzeUCLEntrySet : public CzeValueObject {
  public:
   CzeUCLEntrySet(CzeUCLObject* component, int);
@@ -285,7 +289,10 @@ class CzeProjectStreamsConfig : public CzeValueObject {
   CzeValueObject* InstantiateEntry(const char* name) const;
 };
 
-// A simulator case of the project, and its objects (705, 905 ...).
+// A simulator case of the project, and its objects (705, 905 ...). The case
+// is looked up in the open project whose "project" and "scenario" are the
+// names given (the last opened first), by name and type (a case without a
+// type has any).
 class CzeSimCase : public CzeValueObject {
  public:
   CzeSimCase(void*, const char* caseName, const char* projectName, const char* scenarioName, int,

@@ -1,0 +1,49 @@
+// Attribute values as the project file holds them, read and written.
+//
+// A value is a number (12.5), a number object ({"value": 12.5, "units":
+// "FEET", "currency": "USD", ...}), a text ("TYPE 1") or a list of texts.
+// Writes change only what they set: a number object keeps its units unless
+// new ones are given, its currency facet and any member a newer file adds.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model.h"
+
+namespace zemodel {
+
+// True for a number or a number object.
+bool HoldsNumber(const Json& value);
+// The number of a number or number object (0 otherwise).
+double NumberOf(const Json& value);
+// The units of a number object (empty otherwise).
+std::string_view UnitsOf(const Json& value);
+// The currency facet of a number object (empty otherwise).
+std::string_view CurrencyOf(const Json& value);
+
+// The number as the shortest text that reads back as the same number; a
+// whole number held as one is written exactly.
+std::string NumberText(const Json& number);
+std::string NumberText(double number);
+
+// Number, or a text whose whole text is a number: nonzero, with the units
+// (empty for a text).
+bool ReadNumber(const Json& value, double* number, std::string_view* units);
+
+// The text form: "12.5, FEET", "12.5", the text, or the list text.
+std::string TextForm(const Json& value);
+
+// Makes `value` the number `number`; empty `units` keep the units it has.
+// Gives false (and changes nothing) for a number JSON cannot hold.
+bool StoreNumber(Json& value, double number, std::string_view units);
+// Stores a text by the rules of SetValue (zebase.h). False when the text
+// names a number JSON cannot hold.
+bool StoreText(Json& value, std::string_view text);
+void StoreList(Json& value, const std::vector<std::string>& items);
+// Records the currency facet on a number; an empty currency removes it.
+// False for a value that is not a number.
+bool StoreCurrency(Json& value, std::string_view currency);
+
+}  // namespace zemodel

@@ -1,0 +1,46 @@
+// Configuration objects of a project, their items and their entries.
+#include "model.h"
+
+using zemodel::Kind;
+
+namespace {
+
+zemodel::Node* ConfigOf(CzeProject& project, long classId) {
+  zemodel::Document* doc = project.Document();
+  if (!doc) return nullptr;
+  const auto found = doc->configByClass.find(classId);
+  return found == doc->configByClass.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
+CzeProjectConfig::CzeProjectConfig(CzeProject& project, long classId, void*, int) {
+  if (zemodel::Node* config = ConfigOf(project, classId)) Bind(config->doc, config);
+}
+
+CzeProjectConfigItem::CzeProjectConfigItem(long classId, CzeProjectConfig* config, void*, int) {
+  if (!config || !config->Node()) return;
+  if (zemodel::Node* item = config->Node()->FindChild(Kind::ConfigItem, classId, {})) {
+    Bind(item->doc, item);
+  }
+}
+
+CzeProjectStreamsConfig::CzeProjectStreamsConfig(CzeProject& project, long classId, int) {
+  if (zemodel::Node* config = ConfigOf(project, classId)) Bind(config->doc, config);
+}
+
+int CzeProjectStreamsConfig::GetEntries(CStrList& list) const {
+  const zemodel::Node* node = Node();
+  if (!node) return 0;
+  for (const zemodel::Node* child : node->children) {
+    if (child->kind == Kind::ConfigEntry) list.Append(std::string(child->Name()).c_str(), 0);
+  }
+  return 1;
+}
+
+CzeValueObject* CzeProjectStreamsConfig::InstantiateEntry(const char* name) const {
+  const zemodel::Node* node = Node();
+  if (!node || !name) return nullptr;
+  zemodel::Node* entry = node->FindChild(Kind::ConfigEntry, 0, name);
+  return entry ? new CzeProjectObject(entry->doc, entry) : nullptr;
+}

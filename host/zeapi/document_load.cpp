@@ -1,0 +1,210 @@
+// Loading a project file: JSON text into the model, refused whole when any
+// member has the wrong type.
+//
+// The text is parsed once into the ordered tree; one walk then checks every
+// member the model knows and builds the nodes and lookups. Members it does
+// not know are left in the tree untouched, so they are saved again. Only a
+// refused text is read again, to tell the line and column of the problem.
+#include "json_locator.h"
+#include "member_checks.h"
+#include "model.h"
+
+namespace zemodel {
+
+namespace {
+
+class Builder : public MemberChecks {
+ public:
+  explicit Builder(Document& doc) : m_doc(doc) {}
+
+  bool Run();
+
+ private:
+  bool Common(Node& node);
+  bool Area(Json& json);
+  bool Component(Node& area, Json& json);
+  bool Bulk(Node& component, Json& json);
+  bool Child(Kind kind, Node& parent, Json& json);
+  bool Stream(Json& json);
+  bool SimCase(Json& json);
+  bool Config(Json& json);
+  bool TemplateOf(Json& json);
+
+  Document& m_doc;
+};
+
+bool Builder::Common(Node& node) {
+  Json& json = *node.json;
+  if (!Text(json, "name", &node.name, kMaxObjectName)) return false;
+  if (!Whole(json, "class", &node.classId)) return false;
+  if (!Text(json, "template", &node.templateName, kMaxObjectName)) return false;
+  if (!Flag(json, "nozzles", &node.nozzles)) return false;
+  if (!AttributesOf(json, "attributes", &node.attributes)) return false;
+  if (Member(json, "inherited")) {
+    node.inherited = std::make_unique<Attributes>();
+    if (!AttributesOf(json, "inherited", node.inherited.get())) return false;
+  }
+  return true;
+}
+
+bool Builder::Area(Json& json) {
+  Node& area = m_doc.NewNode(Kind::Area, nullptr, json);
+  if (!Common(area)) return false;
+  area.classId = kClassArea;  // areas are always areas, whatever the file says
+  m_doc.areas.push_back(&area);
+  m_doc.areaByName.emplace(area.Name(), &area);
+  return Array(json, "components", [&](Json& element) { return Component(area, element); });
+}
+
+bool Builder::Component(Node& area, Json& json) {
+  Node& component = m_doc.NewNode(Kind::Component, &area, json);
+  if (!Common(component)) return false;
+  if (!Array(json, "bulks", [&](Json& element) { return Bulk(component, element); })) {
+    return false;
+  }
+  return Array(json, "ucl",
+               [&](Json& element) { return Child(Kind::UclEntry, component, element); });
+}
+
+bool Builder::Bulk(Node& component, Json& json) {
+  Node& bulk = m_doc.NewNode(Kind::Bulk, &component, json);
+  if (!Common(bulk) || !Whole(json, "id", &bulk.id)) return false;
+  return Array(json, "entries",
+               [&](Json& element) { return Child(Kind::BulkEntry, bulk, element); });
+}
+
+bool Builder::Child(Kind kind, Node& parent, Json& json) {
+  return Common(m_doc.NewNode(kind, &parent, json));
+}
+
+bool Builder::Stream(Json& json) {
+  Node& stream = m_doc.NewNode(Kind::Stream, nullptr, json);
+  if (!Common(stream)) return false;
+  m_doc.streamsByClass[stream.classId].push_back(&stream);
+  return true;
+}
+
+bool Builder::SimCase(Json& json) {
+  Node& simCase = m_doc.NewNode(Kind::SimCase, nullptr, json);
+  if (!Common(simCase) || !Whole(json, "type", &simCase.id, &simCase.hasType)) return false;
+  m_doc.simCasesByName[simCase.Name()].push_back(&simCase);
+  return Array(json, "objects",
+               [&](Json& element) { return Child(Kind::SimObject, simCase, element); });
+}
+
+bool Builder::Config(Json& json) {
+  Node& config = m_doc.NewNode(Kind::Config, nullptr, json);
+  if (!Common(config)) return false;
+  m_doc.configByClass.emplace(config.classId, &config);
+  if (!Array(json, "items",
+             [&](Json& element) { return Child(Kind::ConfigItem, config, element); })) {
+    return false;
+  }
+  return Array(json, "entries",
+               [&](Json& element) { return Child(Kind::ConfigEntry, config, element); });
+}
+
+bool Builder::TemplateOf(Json& json) {
+  Template& found = m_doc.templates.emplace_back();
+  const std::string* unitsSet = nullptr;
+  if (!Text(json, "name", &found.name, kMaxObjectName) || !Whole(json, "class", &found.classId) ||
+      !Text(json, "units_set", &unitsSet)) {
+    return false;
+  }
+  if (unitsSet) {
+    Step step(*this, "units_set");
+    if (EqualsNoCase(*unitsSet, "I-P")) {
+      found.units = UnitsSet::IP;
+    } else if (EqualsNoCase(*unitsSet, "METRIC")) {
+      found.units = UnitsSet::Metric;
+    } else {
+      return Fail("expected \"I-P\" or \"METRIC\"");
+    }
+  }
+  if (Json* slots = Member(json, "slots")) {
+    Step step(*this, "slots");
+    if (!slots->is_object()) return Fail("expected an object");
+    const Members& members = slots->get_ref<const Members&>();
+    for (const auto& [slotName, items] : members) {
+      Step slot(*this, slotName);
+      if (slotName.size() > kMaxAttributeName) {
+        return Fail("slot name longer than " + std::to_string(kMaxAttributeName) + " characters",
+                    true);
+      }
+      if (!items.is_object()) return Fail("expected an object");
+      for (const auto& [itemName, item] : items.get_ref<const Members&>()) {
+        Step itemStep(*this, itemName);
+        if (!item.is_string()) return Fail("expected a text");
+      }
+    }
+    found.slots = &members;
+    found.slotIndex.Build(members);  // a repeated slot name: the first one counts
+  }
+  if (found.name) {
+    m_doc.templateByName.emplace(*found.name, &found);
+    m_doc.templateByClass.emplace(TemplateKey{found.classId, *found.name, found.units}, &found);
+  }
+  return true;
+}
+
+bool Builder::Run() {
+  Json& root = m_doc.root;
+  if (!root.is_object()) return Fail("expected an object");
+  Node& project = m_doc.NewNode(Kind::Project, nullptr, root);
+  m_doc.project = &project;
+  const std::string* text = nullptr;
+  if (!Text(root, "format", &text)) return false;
+  if (!Text(root, "project", &project.name)) return false;
+  if (project.name) m_doc.projectName = *project.name;
+  text = nullptr;
+  if (!Text(root, "scenario", &text)) return false;
+  if (text) m_doc.scenarioName = *text;
+  if (!TextList(root, "access", &m_doc.access, &m_doc.hasAccessList)) return false;
+  if (!AttributesOf(root, "attributes", &project.attributes)) return false;
+  return Array(root, "areas", [&](Json& element) { return Area(element); }) &&
+         Array(root, "streams", [&](Json& element) { return Stream(element); }) &&
+         Array(root, "simulator_cases", [&](Json& element) { return SimCase(element); }) &&
+         Array(root, "configurations", [&](Json& element) { return Config(element); }) &&
+         Array(root, "templates", [&](Json& element) { return TemplateOf(element); });
+}
+
+std::string Located(std::string_view text, const std::string& name, std::size_t offset,
+                    const std::string& rest) {
+  const SourcePosition position = PositionAt(text, offset == text.npos ? 0 : offset);
+  return name + ":" + std::to_string(position.line) + ":" + std::to_string(position.column) + ": " +
+         rest;
+}
+
+std::string SyntaxMessage(std::string_view text, const std::string& name) {
+  std::size_t offset = 0;
+  std::string what;
+  if (!FindSyntaxError(text, &offset, &what)) what = "not a JSON text";
+  return Located(text, name, offset, what);
+}
+
+std::string ProblemMessage(std::string_view text, const std::string& name, const Problem& problem) {
+  const std::size_t offset = FindMember(text, problem.path, problem.atKey);
+  const std::string path = PathText(problem.path);
+  return Located(text, name, offset, path.empty() ? problem.what : path + ": " + problem.what);
+}
+
+}  // namespace
+
+std::unique_ptr<Document> LoadDocument(std::string_view text, const std::string& name,
+                                       std::string* error) {
+  auto doc = std::make_unique<Document>();
+  doc->path = name;
+  doc->root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (doc->root.is_discarded()) {
+    if (error) *error = SyntaxMessage(text, name);
+    return nullptr;
+  }
+  Builder builder(*doc);
+  if (!builder.Run()) {
+    if (error) *error = ProblemMessage(text, name, builder.Failure());
+    return nullptr;
+  }
+  return doc;
+}
+
+}  // namespace zemodel

@@ -1,0 +1,86 @@
+// Checks of the members of a project file: each gives true when the member
+// is absent or of the right type, and otherwise records the problem with
+// the member's path.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "json_locator.h"
+#include "model.h"
+
+namespace zemodel {
+
+constexpr std::size_t kMaxObjectName = 511;
+constexpr std::size_t kMaxAttributeName = 127;
+
+// What is wrong, and where: the member's path, and whether the fault is in
+// its name rather than its value.
+struct Problem {
+  std::vector<PathStep> path;
+  bool atKey = false;
+  std::string what;
+};
+
+class MemberChecks {
+ public:
+  const Problem& Failure() const { return m_problem; }
+
+ protected:
+  // Keeps the member path of the value being checked.
+  class Step {
+   public:
+    Step(MemberChecks& checks, std::string key) : m_checks(checks) {
+      m_checks.m_path.push_back(PathStep{false, 0, std::move(key)});
+    }
+    Step(MemberChecks& checks, std::size_t index) : m_checks(checks) {
+      m_checks.m_path.push_back(PathStep{true, index, {}});
+    }
+    ~Step() { m_checks.m_path.pop_back(); }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+   private:
+    MemberChecks& m_checks;
+  };
+
+  bool Fail(std::string what, bool atKey = false) {
+    m_problem = Problem{m_path, atKey, std::move(what)};
+    return false;
+  }
+
+  static Json* Member(Json& object, const char* key);
+  // A text; names (maxLength > 0) no longer than maxLength bytes.
+  bool Text(Json& object, const char* key, const std::string** out, std::size_t maxLength = 0);
+  bool Whole(Json& object, const char* key, long* out, bool* present = nullptr);
+  bool Flag(Json& object, const char* key, bool* out);
+  bool TextList(Json& object, const char* key, std::vector<std::string>* out, bool* present);
+  // An array of objects, each handed to `each`.
+  template <typename Each>
+  bool Array(Json& object, const char* key, Each each);
+  // An attributes object: names and value shapes checked, then indexed.
+  bool AttributesOf(Json& object, const char* key, Attributes* out);
+
+ private:
+  bool AttributeValue(const Json& value);
+
+  std::vector<PathStep> m_path;
+  Problem m_problem;
+};
+
+template <typename Each>
+bool MemberChecks::Array(Json& object, const char* key, Each each) {
+  Json* member = Member(object, key);
+  if (!member) return true;
+  Step step(*this, key);
+  if (!member->is_array()) return Fail("expected an array");
+  for (std::size_t i = 0; i < member->size(); ++i) {
+    Step item(*this, i);
+    Json& element = (*member)[i];
+    if (!element.is_object()) return Fail("expected an object");
+    if (!each(element)) return false;
+  }
+  return true;
+}
+
+}  // namespace zemodel

@@ -1,0 +1,111 @@
+// Lookups of the in-memory model: children, components and templates.
+#include "model.h"
+
+#include <functional>
+
+namespace zemodel {
+
+namespace {
+
+std::size_t Combine(std::size_t seed, std::size_t value) {
+  return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
+}
+
+}  // namespace
+
+std::size_t ChildKeyHash::operator()(const ChildKey& key) const {
+  std::size_t hash = std::hash<std::string_view>()(key.name);
+  hash = Combine(hash, std::hash<long>()(key.number));
+  return Combine(hash, static_cast<std::size_t>(key.kind));
+}
+
+std::size_t TemplateKeyHash::operator()(const TemplateKey& key) const {
+  std::size_t hash = std::hash<std::string_view>()(key.name);
+  hash = Combine(hash, std::hash<long>()(key.classId));
+  return Combine(hash, static_cast<std::size_t>(key.units));
+}
+
+std::size_t ClassNameHash::operator()(const ClassName& key) const {
+  return Combine(std::hash<std::string_view>()(key.name), std::hash<long>()(key.classId));
+}
+
+ChildKey KeyOf(const Node& child) {
+  switch (child.kind) {
+    case Kind::Bulk:
+      return {child.kind, child.id, {}};
+    case Kind::ConfigItem:
+      return {child.kind, child.classId, {}};
+    case Kind::SimObject:
+      return {child.kind, child.classId, child.Name()};
+    default:
+      return {child.kind, 0, child.Name()};
+  }
+}
+
+Node* Node::FindChild(Kind childKind, long number, std::string_view childName) const {
+  if (!childMap) {
+    childMap = std::make_unique<ChildMap>();
+    childMap->reserve(children.size());
+    for (Node* child : children) childMap->emplace(KeyOf(*child), child);  // first one wins
+  }
+  const auto found = childMap->find(ChildKey{childKind, number, childName});
+  return found == childMap->end() ? nullptr : found->second;
+}
+
+Attributes& Node::WritableAttributes() {
+  if (!attributes.members) {
+    Json& object = (*json)["attributes"];
+    object = Json::object();
+    attributes.members = object.get_ptr<Members*>();
+    attributes.index.Build(*attributes.members);
+  }
+  return attributes;
+}
+
+Node& Document::NewNode(Kind kind, Node* parent, Json& json) {
+  Node& node = nodes.emplace_back();
+  node.doc = this;
+  node.json = &json;
+  node.parent = parent;
+  node.kind = kind;
+  if (parent) parent->children.push_back(&node);
+  return node;
+}
+
+Node* Document::FindComponent(long classId, std::string_view name) const {
+  if (!componentByName) {
+    componentByName = std::make_unique<std::unordered_map<ClassName, Node*, ClassNameHash>>();
+    for (const Node* area : areas) {
+      for (Node* child : area->children) {
+        if (child->kind == Kind::Component) {
+          componentByName->emplace(ClassName{child->classId, child->Name()}, child);
+        }
+      }
+    }
+  }
+  const auto found = componentByName->find(ClassName{classId, name});
+  return found == componentByName->end() ? nullptr : found->second;
+}
+
+const Template* Document::FindAreaTemplate(long classId, std::string_view name,
+                                           UnitsSet units) const {
+  auto found = templateByClass.find(TemplateKey{classId, name, units});
+  if (found == templateByClass.end()) {
+    found = templateByClass.find(TemplateKey{classId, name, UnitsSet::Both});
+  }
+  return found == templateByClass.end() ? nullptr : found->second;
+}
+
+const std::string* Template::SlotItem(std::string_view slot, std::string_view item) const {
+  if (!slots) return nullptr;
+  const std::ptrdiff_t position = slotIndex.Find(*slots, slot);
+  if (position < 0) return nullptr;
+  const Json& items = (slots->begin() + position)->second;
+  // A slot holds a handful of fixed items (display name, units, limits ...).
+  for (const auto& [key, value] : items.get_ref<const Members&>()) {
+    if (EqualsNoCase(key, item)) return value.get_ptr<const std::string*>();
+  }
+  return nullptr;
+}
+
+}  // namespace zemodel

@@ -1,0 +1,204 @@
+// The in-memory project model behind the handles of zebase.h.
+//
+// A Document owns the whole project file as an ordered JSON tree, so that
+// every member, known or not, and the order of every array and object is
+// written back as it was read. The nodes are an index onto that tree: each
+// points at its JSON object and holds the lookups (attribute names, children
+// by name, id or class) that the handles need, so that no lookup scans.
+//
+// Stability: node JSON objects are elements of arrays that the model never
+// grows or shrinks, and JSON strings, objects and arrays live on the heap,
+// so the pointers and string views below stay valid for the life of the
+// document. Member keys are not stable (an object's members are a vector),
+// which is why the name index keeps positions, not views of keys.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "zebase.h"
+
+namespace zemodel {
+
+using Json = nlohmann::ordered_json;
+using Members = Json::object_t;
+
+// Lowers ASCII letters; other bytes stay as they are.
+inline char FoldCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// Finds the members of one JSON object by name without regard to letter
+// case. An open-addressing table of member positions: a few bytes a member.
+class NameIndex {
+ public:
+  // Indexes every member. Returns the position of the first member whose
+  // name repeats an earlier one (letter case ignored), or -1.
+  std::ptrdiff_t Build(const Members& members);
+  // Position of the member, or -1.
+  std::ptrdiff_t Find(const Members& members, std::string_view name) const;
+  // Adds the member at `position` (the last one, just appended).
+  void Add(const Members& members, std::size_t position);
+
+ private:
+  void Place(const Members& members, std::size_t position);
+  std::vector<std::uint32_t> m_slots;  // 0: empty; otherwise position + 1
+  std::size_t m_count = 0;
+};
+
+// An attributes object of a node and its index; `members` is null until the
+// node has one.
+struct Attributes {
+  Members* members = nullptr;
+  NameIndex index;
+
+  const Json* Find(std::string_view name) const;
+  Json* Find(std::string_view name);
+};
+
+enum class Kind : unsigned char {
+  Project,
+  Area,
+  Component,
+  Bulk,
+  BulkEntry,
+  UclEntry,
+  Stream,
+  SimCase,
+  SimObject,
+  Config,
+  ConfigItem,
+  ConfigEntry,
+};
+
+// Children of a node found by kind, a number (bulk id or class) and a name.
+struct ChildKey {
+  Kind kind;
+  long number;
+  std::string_view name;
+  bool operator==(const ChildKey&) const = default;
+};
+struct ChildKeyHash {
+  std::size_t operator()(const ChildKey& key) const;
+};
+using ChildMap = std::unordered_map<ChildKey, Node*, ChildKeyHash>;
+
+struct Node {
+  zemodel::Document* doc = nullptr;
+  Json* json = nullptr;  // this object in the file
+  Node* parent = nullptr;
+  Kind kind = Kind::Project;
+  bool nozzles = false;
+  long classId = 0;
+  long id = 0;  // bulk id; simulator case type
+  bool hasType = false;
+  const std::string* name = nullptr;          // null: no name
+  const std::string* templateName = nullptr;  // null: no template
+  Attributes attributes;
+  std::unique_ptr<Attributes> inherited;       // null: nothing inherited
+  std::vector<Node*> children;                 // components, bulks, entries, items, objects
+  mutable std::unique_ptr<ChildMap> childMap;  // built on the first lookup
+
+  std::string_view Name() const { return name ? std::string_view(*name) : std::string_view(); }
+  // The first child of that kind, number and name (see KeyOf), or null.
+  Node* FindChild(Kind childKind, long number, std::string_view childName) const;
+  // Gives the node an attributes object if it has none yet.
+  Attributes& WritableAttributes();
+};
+
+// The key a child is found by: bulks by id, items by class, simulator case
+// objects by class and name, entries by name.
+ChildKey KeyOf(const Node& child);
+
+enum class UnitsSet : unsigned char { Both, IP, Metric };
+
+struct Template {
+  const std::string* name = nullptr;
+  long classId = 0;
+  UnitsSet units = UnitsSet::Both;
+  const Members* slots = nullptr;  // null: no slots
+  NameIndex slotIndex;
+  mutable std::unique_ptr<CzeTemplate> handle;  // what GetATemplate hands out
+
+  // The text of an item of a slot, or null.
+  const std::string* SlotItem(std::string_view slot, std::string_view item) const;
+};
+
+struct TemplateKey {
+  long classId;
+  std::string_view name;
+  UnitsSet units;
+  bool operator==(const TemplateKey&) const = default;
+};
+struct TemplateKeyHash {
+  std::size_t operator()(const TemplateKey& key) const;
+};
+
+struct ClassName {
+  long classId;
+  std::string_view name;
+  bool operator==(const ClassName&) const = default;
+};
+struct ClassNameHash {
+  std::size_t operator()(const ClassName& key) const;
+};
+
+struct Document {
+  std::string path;  // names the file in messages; Save() writes here (empty: nowhere)
+  Json root;
+  std::deque<Node> nodes;  // stable addresses
+  Node* project = nullptr;
+  std::vector<Node*> areas;
+  std::unordered_map<std::string_view, Node*> areaByName;
+  std::unordered_map<long, std::vector<Node*>> streamsByClass;
+  std::unordered_map<long, Node*> configByClass;
+  std::unordered_map<std::string_view, std::vector<Node*>> simCasesByName;
+  std::deque<Template> templates;
+  std::unordered_map<std::string_view, Template*> templateByName;
+  std::unordered_map<TemplateKey, Template*, TemplateKeyHash> templateByClass;
+  mutable std::unique_ptr<std::unordered_map<ClassName, Node*, ClassNameHash>> componentByName;
+  std::string projectName;
+  std::string scenarioName;
+  bool hasAccessList = false;
+  std::vector<std::string> access;
+
+  bool modified = false;
+  long commitCount = 0;
+  std::vector<std::string> committed;
+
+  Node& NewNode(Kind kind, Node* parent, Json& json);
+  // A component of any area by class and name (built on the first lookup).
+  Node* FindComponent(long classId, std::string_view name) const;
+  // The template of that class and name for a units set, one for both sets
+  // when there is no better one.
+  const Template* FindAreaTemplate(long classId, std::string_view name, UnitsSet units) const;
+};
+
+// Loads a project file from text; null and the message in *error when the
+// text is refused. `name` names the file in messages.
+std::unique_ptr<Document> LoadDocument(std::string_view text, const std::string& name,
+                                       std::string* error);
+
+// The text Save() writes.
+std::string DocumentText(const Document& doc);
+// Replaces `path` with `text` atomically. Nonzero on success; otherwise
+// *error tells why and the old file is untouched.
+int WriteFileAtomically(const std::string& path, const std::string& text, std::string* error);
+
+// Open projects, in the order they were opened.
+void RegisterDocument(Document* doc);
+void UnregisterDocument(Document* doc);
+const std::vector<Document*>& OpenDocuments();
+
+// The projects root given at zeInitialize (empty before).
+const std::string& ProjectsRoot();
+
+}  // namespace zemodel

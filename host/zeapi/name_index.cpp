@@ -1,0 +1,92 @@
+// Case-insensitive lookup of the members of a JSON object.
+#include <cstdint>
+
+#include "model.h"
+
+namespace zemodel {
+
+namespace {
+
+// FNV-1a over the case-folded bytes.
+std::uint64_t FoldedHash(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(FoldCase(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+const std::string& KeyAt(const Members& members, std::size_t position) {
+  return (members.begin() + static_cast<std::ptrdiff_t>(position))->first;
+}
+
+}  // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+std::ptrdiff_t NameIndex::Build(const Members& members) {
+  m_slots.clear();
+  m_count = 0;
+  std::size_t capacity = 8;
+  while (capacity < members.size() * 2) capacity *= 2;
+  m_slots.assign(members.empty() ? 0 : capacity, 0);
+  std::ptrdiff_t repeated = -1;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (Find(members, KeyAt(members, i)) >= 0) {
+      if (repeated < 0) repeated = static_cast<std::ptrdiff_t>(i);
+      continue;  // the first spelling keeps the name
+    }
+    Place(members, i);
+  }
+  return repeated;
+}
+
+std::ptrdiff_t NameIndex::Find(const Members& members, std::string_view name) const {
+  if (m_slots.empty()) return -1;
+  const std::size_t mask = m_slots.size() - 1;
+  for (std::size_t slot = FoldedHash(name) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = m_slots[slot];
+    if (entry == 0) return -1;
+    const std::size_t position = entry - 1;
+    if (position < members.size() && EqualsNoCase(KeyAt(members, position), name)) {
+      return static_cast<std::ptrdiff_t>(position);
+    }
+  }
+}
+
+void NameIndex::Add(const Members& members, std::size_t position) {
+  if ((m_count + 1) * 2 > m_slots.size()) {
+    Build(members);  // grows the table; the new member is indexed with the rest
+    return;
+  }
+  Place(members, position);
+}
+
+void NameIndex::Place(const Members& members, std::size_t position) {
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t slot = FoldedHash(KeyAt(members, position)) & mask;
+  while (m_slots[slot] != 0) slot = (slot + 1) & mask;
+  m_slots[slot] = static_cast<std::uint32_t>(position + 1);
+  ++m_count;
+}
+
+const Json* Attributes::Find(std::string_view name) const {
+  if (!members) return nullptr;
+  const std::ptrdiff_t position = index.Find(*members, name);
+  return position < 0 ? nullptr : &(members->begin() + position)->second;
+}
+
+Json* Attributes::Find(std::string_view name) {
+  if (!members) return nullptr;
+  const std::ptrdiff_t position = index.Find(*members, name);
+  return position < 0 ? nullptr : &(members->begin() + position)->second;
+}
+
+}  // namespace zemodel

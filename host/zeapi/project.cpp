@@ -1,0 +1,140 @@
+// CzeProject: loading, opening by names, saving and what commits recorded.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "model.h"
+#include "textnum32.h"
+#include "zeapi.h"
+
+namespace {
+
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    *error = path + ": cannot be read: " + std::strerror(errno);
+    return false;
+  }
+  char buffer[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
+  const bool failed = std::ferror(file) != 0;
+  const int reason = errno;
+  std::fclose(file);
+  if (failed) *error = path + ": cannot be read: " + std::strerror(reason);
+  return !failed;
+}
+
+// A project or scenario name names one folder below the projects root.
+bool IsFolderName(const char* name) {
+  if (!name || !*name) return false;
+  const std::string_view text(name);
+  if (text == "." || text == "..") return false;
+  return text.find_first_of("/\\") == std::string_view::npos;
+}
+
+const std::string kNoPath;
+const std::vector<std::string> kNoNames;
+
+}  // namespace
+
+CzeProject::CzeProject(std::unique_ptr<zemodel::Document> doc)
+    : CzeValueObject(doc.get(), doc->project), m_owned(std::move(doc)) {
+  zemodel::RegisterDocument(m_owned.get());
+}
+
+CzeProject::CzeProject(long user, const char* projectName, const char* scenarioName, int, void*,
+                       void*, int) {
+  const char* project = projectName ? projectName : "";
+  const char* scenario = scenarioName ? scenarioName : "";
+  const char* userName = zeUserName(user);
+  if (!userName) {
+    m_printf("Project %s, scenario %s: user %ld is not logged in", project, scenario, user);
+    return;
+  }
+  if (!IsFolderName(projectName) || !IsFolderName(scenarioName)) {
+    m_printf("Project %s, scenario %s: not a valid project or scenario name", project, scenario);
+    return;
+  }
+  const std::string path =
+      (std::filesystem::path(zemodel::ProjectsRoot()) / project / scenario / "project.json")
+          .string();
+  std::string text;
+  std::string error;
+  std::unique_ptr<zemodel::Document> doc;
+  if (ReadWholeFile(path, &text, &error)) doc = zemodel::LoadDocument(text, path, &error);
+  if (!doc) {
+    m_printf("%s", error.c_str());
+    return;
+  }
+  const auto& access = doc->access;
+  if (doc->hasAccessList && std::find(access.begin(), access.end(), userName) == access.end()) {
+    m_printf("Project %s: user %s has no access", project, userName);
+    return;
+  }
+  Bind(doc.get(), doc->project);
+  m_owned = std::move(doc);
+  m_saveOnClose = true;
+  zemodel::RegisterDocument(m_owned.get());
+}
+
+CzeProject::~CzeProject() {
+  if (!m_owned) return;
+  if (m_saveOnClose && m_owned->modified) {
+    std::string error;
+    if (!Save(&error)) m_printf("%s", error.c_str());
+  }
+  zemodel::UnregisterDocument(m_owned.get());
+}
+
+std::unique_ptr<CzeProject> CzeProject::Open(const std::string& path, std::string* error) {
+  std::string text;
+  std::string reason;
+  if (!ReadWholeFile(path, &text, &reason)) {
+    if (error) *error = reason;
+    return nullptr;
+  }
+  std::unique_ptr<zemodel::Document> doc = zemodel::LoadDocument(text, path, error);
+  if (!doc) return nullptr;
+  return std::unique_ptr<CzeProject>(new CzeProject(std::move(doc)));
+}
+
+std::unique_ptr<CzeProject> CzeProject::FromJson(std::string_view json, const char* name,
+                                                 std::string* error) {
+  std::unique_ptr<zemodel::Document> doc =
+      zemodel::LoadDocument(json, name ? name : "(project text)", error);
+  if (!doc) return nullptr;
+  if (!name) doc->path.clear();  // nowhere to save
+  return std::unique_ptr<CzeProject>(new CzeProject(std::move(doc)));
+}
+
+int CzeProject::Save(std::string* error) {
+  const zemodel::Document* doc = Document();
+  if (!doc) {
+    if (error) *error = "not a valid project";
+    return 0;
+  }
+  if (doc->path.empty()) {
+    if (error) *error = "the project has no file to be saved to";
+    return 0;
+  }
+  if (!zemodel::WriteFileAtomically(doc->path, zemodel::DocumentText(*doc), error)) return 0;
+  Document()->modified = false;
+  return 1;
+}
+
+std::string CzeProject::ToJson() const {
+  return Document() ? zemodel::DocumentText(*Document()) : std::string();
+}
+
+const std::string& CzeProject::Path() const { return Document() ? Document()->path : kNoPath; }
+
+bool CzeProject::IsModified() const { return Document() && Document()->modified; }
+
+long CzeProject::CommitCount() const { return Document() ? Document()->commitCount : 0; }
+
+const std::vector<std::string>& CzeProject::CommittedNames() const {
+  return Document() ? Document()->committed : kNoNames;
+}

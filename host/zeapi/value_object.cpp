@@ -1,0 +1,159 @@
+// CzeObject and CzeValueObject: names, commits and attributes of any object.
+#include <string>
+
+#include "attribute_value.h"
+#include "model.h"
+#include "textnum32.h"
+
+using zemodel::Json;
+
+namespace {
+
+constexpr std::size_t kMaxAttributeName = 127;  // as the file allows
+
+const Json* FindIn(const zemodel::Attributes* attributes, const char* name) {
+  if (!attributes || !name) return nullptr;
+  return attributes->Find(name);
+}
+
+int CopyNumber(const Json* value, double& number, char* units, std::size_t unitsSize) {
+  double found = 0;
+  std::string_view foundUnits;
+  if (!value || !zemodel::ReadNumber(*value, &found, &foundUnits)) return 0;
+  number = found;
+  if (units && unitsSize > 0) text_copy(units, unitsSize, foundUnits);
+  return 1;
+}
+
+}  // namespace
+
+int CzeObject::Commit() {
+  if (!m_node) return 0;
+  zemodel::Document& doc = *m_node->doc;
+  ++doc.commitCount;
+  doc.committed.emplace_back(m_node->Name());
+  return 1;
+}
+
+const char* CzeObject::ObjectName() const {
+  if (!m_node || !m_node->name) return "";
+  return m_node->name->c_str();
+}
+
+long CzeObject::ClassId() const { return m_node ? m_node->classId : 0; }
+
+namespace {
+
+// Stores into the attribute `name` of `node` (creating it at the end of the
+// object's attributes) through `store`, which may refuse the value; nothing
+// changes then.
+template <typename Store>
+int WriteAttribute(zemodel::Node* node, const char* name, Store store) {
+  if (!node || !name) return 0;
+  const std::string_view key(name);
+  if (key.size() > kMaxAttributeName) return 0;  // the file could not be loaded again
+  if (Json* existing = node->attributes.Find(key)) {
+    if (!store(*existing)) return 0;
+    node->doc->modified = true;
+    return 1;
+  }
+  Json value;
+  if (!store(value)) return 0;
+  zemodel::Attributes& attributes = node->WritableAttributes();
+  attributes.members->emplace_back(std::string(key), std::move(value));
+  attributes.index.Add(*attributes.members, attributes.members->size() - 1);
+  node->doc->modified = true;
+  return 1;
+}
+
+}  // namespace
+
+int CzeValueObject::GetNumber(const char* name, double& number, char* units,
+                              std::size_t unitsSize) const {
+  const zemodel::Node* node = Node();
+  return CopyNumber(node ? FindIn(&node->attributes, name) : nullptr, number, units, unitsSize);
+}
+
+int CzeValueObject::GetText(const char* name, char* text, std::size_t size) const {
+  const zemodel::Node* node = Node();
+  const Json* value = node ? FindIn(&node->attributes, name) : nullptr;
+  if (!value) return 0;
+  if (text && size > 0) text_copy(text, size, zemodel::TextForm(*value));
+  return 1;
+}
+
+int CzeValueObject::GetValue(const char* name, CzeString& text) const {
+  const zemodel::Node* node = Node();
+  const Json* value = node ? FindIn(&node->attributes, name) : nullptr;
+  if (!value) return 0;
+  text = CzeString(zemodel::TextForm(*value));
+  return 1;
+}
+
+int CzeValueObject::GetValue(const char* name, CzeSlot& slot) const {
+  slot.Clear();
+  const zemodel::Node* node = Node();
+  const Json* value = node ? FindIn(&node->attributes, name) : nullptr;
+  if (!value) return 0;
+  if (zemodel::HoldsNumber(*value)) {
+    slot.SetNumber(zemodel::NumberOf(*value), std::string(zemodel::UnitsOf(*value)));
+  } else if (value->is_string()) {
+    slot.SetText(value->get<std::string>());
+  } else {
+    CStrList list;
+    for (const Json& item : *value) list.Append(item.get_ref<const std::string&>().c_str(), 0);
+    slot.SetValue(list);
+  }
+  return 1;
+}
+
+int CzeValueObject::GetNumberWithInheritance(const char* name, double& number, char* units,
+                                             std::size_t unitsSize) const {
+  if (GetNumber(name, number, units, unitsSize)) return 1;
+  const zemodel::Node* node = Node();
+  if (!node || !node->inherited) return 0;
+  return CopyNumber(FindIn(node->inherited.get(), name), number, units, unitsSize);
+}
+
+int CzeValueObject::SetValue(const char* name, double number, const char* units, int) {
+  const std::string_view newUnits(units ? units : "");
+  return WriteAttribute(Node(), name,
+                        [&](Json& value) { return zemodel::StoreNumber(value, number, newUnits); });
+}
+
+int CzeValueObject::SetValue(const char* name, const char* text, int) {
+  const std::string_view newText(text ? text : "");
+  return WriteAttribute(Node(), name,
+                        [&](Json& value) { return zemodel::StoreText(value, newText); });
+}
+
+int CzeValueObject::SetValue(const char* name, const CzeSlot& slot, int) {
+  if (slot.IsNumber()) return SetValue(name, slot.Number(), slot.Units(), 0);
+  if (slot.IsText()) return SetValue(name, slot.Text(), 0);
+  if (!slot.IsList()) return 0;
+  const std::vector<std::string> items = slot.List().Items();
+  return WriteAttribute(Node(), name, [&](Json& value) {
+    zemodel::StoreList(value, items);
+    return true;
+  });
+}
+
+int CzeValueObject::DeleteAttribute(const char* name) {
+  zemodel::Node* node = Node();
+  if (!node || !name || !node->attributes.members) return 0;
+  zemodel::Attributes& attributes = node->attributes;
+  const std::ptrdiff_t position = attributes.index.Find(*attributes.members, name);
+  if (position < 0) return 0;
+  attributes.members->erase(attributes.members->begin() + position);
+  attributes.index.Build(*attributes.members);  // later members moved up
+  node->doc->modified = true;
+  return 1;
+}
+
+int CzeValueObject::DeleteSlots(const char* name) { return DeleteAttribute(name); }
+
+std::string CzeValueObject::GetCurrency(const char* name) const {
+  const zemodel::Node* node = Node();
+  const Json* value = node ? FindIn(&node->attributes, name) : nullptr;
+  return value ? std::string(zemodel::CurrencyOf(*value)) : std::string();
+}

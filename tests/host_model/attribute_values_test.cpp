@@ -1,0 +1,356 @@
+// Reading and writing attributes: number and text forms, the SetValue rules,
+// names without regard to letter case, inheritance and the currency facet.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "sample_project.h"
+#include "support/test_support.h"
+#include "zeapi.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class AttributeValues : public ::testing::Test {
+ protected:
+  AttributeValues()
+      : project(zetest::LoadProject(zetest::kSampleProject)),
+        component("HE 2 FLOAT    E-101", 1705, *project, 0) {}
+
+  // The attribute as the saved file holds it.
+  Json Saved(const char* name) const {
+    const Json root = Json::parse(project->ToJson());
+    return root["areas"][0]["components"][0]["attributes"].value(name, Json());
+  }
+
+  std::unique_ptr<CzeProject> project;
+  CzeProjectObject component;
+};
+
+TEST_F(AttributeValues, NumbersReadWithTheirUnits) {
+  struct Case {
+    const char* name;
+    int found;
+    double number;
+    const char* units;
+  };
+  const Case cases[] = {
+      {"CpTubeLengthExtended", 1, 20.5, "FEET"},
+      {"CpNumberShells", 1, 2, ""},
+      {"CpDesignPressure", 1, 150, ""},  // a text that is a whole number
+      {"CpBuriedConfiguration", 0, -1, "-"},
+      {"CpCards", 0, -1, "-"},
+      {"CpMissing", 0, -1, "-"},
+  };
+  for (const Case& c : cases) {
+    double number = -1;
+    char units[128] = "-";
+    EXPECT_EQ(component.GetValue(c.name, number, units), c.found) << c.name;
+    EXPECT_EQ(number, c.number) << c.name;
+    EXPECT_STREQ(units, c.units) << c.name;
+  }
+  double number = 0;
+  EXPECT_EQ(component.GetValue("CpTubeLengthExtended", number, nullptr), 1);
+  EXPECT_EQ(number, 20.5);
+}
+
+TEST_F(AttributeValues, TextFormsAreListTexts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CpTubeLengthExtended", "20.5, FEET"},
+      {"CpNumberShells", "2"},
+      {"CpTenth", "0.1"},
+      {"CpTiny", "1e-07"},
+      {"CpBig", "12345678901234567"},
+      {"CpOddUnits", "3, \"A,B\""},
+      {"CpBuriedConfiguration", "TYPE 1"},
+      {"CpCards", "NB32    2.0 100, \"LIB, one\""},
+  };
+  for (const auto& [name, text] : cases) {
+    char buffer[128] = "";
+    EXPECT_EQ(component.GetValue(name, buffer), 1) << name;
+    EXPECT_STREQ(buffer, text) << name;
+    CzeString whole;
+    EXPECT_EQ(component.GetValue(name, whole), 1) << name;
+    EXPECT_STREQ(whole.Text(), text) << name;
+  }
+  CzeString none("kept");
+  EXPECT_EQ(component.GetValue("CpMissing", none), 0);
+  EXPECT_STREQ(none.Text(), "kept");
+}
+
+TEST_F(AttributeValues, ThirdsAndLargeNumbersReadInTheirShortestExactForm) {
+  component.SetValue("CpX", 1.0 / 3.0, "", 0);
+  char text[64];
+  component.GetValue("CpX", text);
+  EXPECT_STREQ(text, "0.3333333333333333");
+  component.SetValue("CpX", 1e300, "", 0);
+  component.GetValue("CpX", text);
+  EXPECT_STREQ(text, "1e+300");
+  EXPECT_EQ(std::stod(text), 1e300);
+}
+
+TEST_F(AttributeValues, TextsThatDoNotFitAreCutAtACharacterBoundary) {
+  component.SetValue("CpNote", "Größe", 0);  // "ö" takes two bytes
+  char small[4];
+  EXPECT_EQ(component.GetValue("CpNote", small), 1);
+  EXPECT_STREQ(small, "Gr");
+  char units[3] = "";
+  double number = 0;
+  component.SetValue("CpLen", 1, "µm2", 0);
+  EXPECT_EQ(component.GetValue("CpLen", number, units), 1);
+  EXPECT_STREQ(units, "µ");
+}
+
+TEST_F(AttributeValues, NamesIgnoreLetterCaseAndKeepTheFileSpelling) {
+  double number = 0;
+  char units[16];
+  EXPECT_EQ(component.GetValue("cptubelengthEXTENDED", number, units), 1);
+  EXPECT_EQ(number, 20.5);
+
+  EXPECT_EQ(component.SetValue("CPNUMBERSHELLS", 3, "", 0), 1);
+  EXPECT_EQ(Saved("CpNumberShells"), Json(3));
+  EXPECT_TRUE(Saved("CPNUMBERSHELLS").is_null());
+  EXPECT_EQ(component.DeleteAttribute("cpnumbershells"), 1);
+  EXPECT_TRUE(Saved("CpNumberShells").is_null());
+}
+
+TEST_F(AttributeValues, SetValueOfATextFollowsWhatTheAttributeHolds) {
+  struct Case {
+    const char* before;  // JSON of the attribute; empty: absent
+    const char* text;
+    const char* after;
+  };
+  const Case cases[] = {
+      {R"({"value": 120, "units": "FEET"})", "150", R"({"value": 150, "units": "FEET"})"},
+      {R"({"value": 120, "units": "FEET"})", " 1.5e2 ", R"({"value": 150, "units": "FEET"})"},
+      {"2", "3.5", "3.5"},
+      {R"({"value": 1500, "units": "USD", "currency": "USD"})", "1500.000000\nEUR",
+       R"({"value": 1500, "units": "EUR", "currency": "USD"})"},
+      {R"({"value": 120, "units": "FEET"})", "150\n", R"({"value": 150, "units": "FEET"})"},
+      {"2", "1500.000000\r\nUSD", R"({"value": 1500, "units": "USD"})"},
+      {R"({"value": 120, "units": "FEET"})", "about 150", R"("about 150")"},
+      {R"({"value": 120, "units": "FEET"})", "150\nUSD\nEUR", R"("150\nUSD\nEUR")"},
+      {R"("TYPE 1")", "150", R"("150")"},
+      {R"("TYPE 1")", "150\nUSD", R"({"value": 150, "units": "USD"})"},
+      {R"(["a", "b"])", "x", R"("x")"},
+      {"", "150", R"("150")"},
+      {"", "", R"("")"},
+  };
+  for (const Case& c : cases) {
+    std::string json = R"({"areas": [{"name": "A", "attributes": {)";
+    if (*c.before) json += std::string(R"("CpX": )") + c.before;
+    json += "}}]}";
+    auto one = zetest::LoadProject(json);
+    CzeProjectObject area("A", kClassArea, *one, 0);
+    EXPECT_EQ(area.SetValue("CpX", c.text, 0), 1) << c.before << " + " << c.text;
+    const Json saved = Json::parse(one->ToJson())["areas"][0]["attributes"];
+    EXPECT_EQ(saved["CpX"], Json::parse(c.after)) << c.before << " + " << c.text;
+    EXPECT_EQ(saved.size(), 1u) << c.before << " + " << c.text;
+  }
+}
+
+TEST_F(AttributeValues, SetValueOfANumberKeepsUnitsUnlessNewOnesAreGiven) {
+  struct Case {
+    const char* before;
+    double number;
+    const char* units;
+    const char* after;
+  };
+  const Case cases[] = {
+      {R"({"value": 120, "units": "FEET"})", 130, "", R"({"value": 130, "units": "FEET"})"},
+      {R"({"value": 120, "units": "FEET"})", 130, nullptr, R"({"value": 130, "units": "FEET"})"},
+      {R"({"value": 120, "units": "FEET"})", 39.6, "M", R"({"value": 39.6, "units": "M"})"},
+      {R"({"value": 1, "units": "USD", "currency": "EUR", "note": "x"})", 2, "",
+       R"({"value": 2, "units": "USD", "currency": "EUR", "note": "x"})"},
+      {"2", 3, "", "3"},
+      {"2", 3, "EA", R"({"value": 3, "units": "EA"})"},
+      {R"("TYPE 1")", 5, "", "5"},
+      {R"(["a"])", 1500.0, "USD", R"({"value": 1500, "units": "USD"})"},
+      {"", -0.25, "KG", R"({"value": -0.25, "units": "KG"})"},
+  };
+  for (const Case& c : cases) {
+    std::string json = R"({"areas": [{"name": "A", "attributes": {)";
+    if (*c.before) json += std::string(R"("CpX": )") + c.before;
+    json += "}}]}";
+    auto one = zetest::LoadProject(json);
+    CzeProjectObject area("A", kClassArea, *one, 0);
+    EXPECT_EQ(area.SetValue("CpX", c.number, c.units, 0), 1) << c.before;
+    const Json saved = Json::parse(one->ToJson())["areas"][0]["attributes"]["CpX"];
+    EXPECT_EQ(saved, Json::parse(c.after)) << c.before;
+  }
+}
+
+TEST_F(AttributeValues, NumbersTheFileCannotHoldAreRefused) {
+  for (double bad :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(component.SetValue("CpTubeLengthExtended", bad, "M", 0), 0);
+    EXPECT_EQ(component.SetValue("CpNew", bad, "", 0), 0);
+  }
+  EXPECT_EQ(Saved("CpTubeLengthExtended"), Json::parse(R"({"value": 20.5, "units": "FEET"})"));
+  EXPECT_TRUE(Saved("CpNew").is_null());
+  EXPECT_FALSE(project->IsModified());
+  EXPECT_EQ(component.SetValue(std::string(128, 'a').c_str(), 1, "", 0), 0);
+}
+
+TEST_F(AttributeValues, NewAttributesGoAfterTheOthersAndStayFindable) {
+  EXPECT_EQ(component.SetValue("CpZeta", 1, "", 0), 1);
+  EXPECT_EQ(component.SetValue("CpAlpha", "a", 0), 1);
+  const Json root = Json::parse(project->ToJson());
+  const Json& attributes = root["areas"][0]["components"][0]["attributes"];
+  std::vector<std::string> names;
+  for (const auto& member : attributes.items()) names.push_back(member.key());
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[names.size() - 2], "CpZeta");
+  EXPECT_EQ(names.back(), "CpAlpha");
+
+  // An object with no attributes yet gets its first one.
+  CzeProjectObject storage("AREA    STORAGE", kClassArea, *project, 0);
+  EXPECT_EQ(storage.SetValue("CpAreaLength", 5, "M", 0), 1);
+  double number = 0;
+  char units[8];
+  EXPECT_EQ(storage.GetValue("cpArealength", number, units), 1);
+  EXPECT_EQ(number, 5);
+  EXPECT_STREQ(units, "M");
+}
+
+TEST_F(AttributeValues, DeletingKeepsTheOtherAttributesFindable) {
+  EXPECT_EQ(component.DeleteAttribute("CpNumberShells"), 1);  // the first one
+  EXPECT_EQ(component.DeleteAttribute("CpNumberShells"), 0);
+  EXPECT_EQ(component.DeleteSlots("CpTenth"), 1);
+  double number = 0;
+  char units[8];
+  EXPECT_EQ(component.GetValue("CpNumberShells", number, units), 0);
+  EXPECT_EQ(component.GetValue("CpBig", number, units), 1);  // the last one
+  EXPECT_EQ(number, 12345678901234567.0);
+  EXPECT_EQ(component.GetValue("CpTubeLengthExtended", number, units), 1);
+  EXPECT_EQ(number, 20.5);
+  EXPECT_TRUE(project->IsModified());
+}
+
+TEST_F(AttributeValues, InheritedAttributesAreReadOnlyThroughInheritance) {
+  double number = 0;
+  char units[16] = "";
+  EXPECT_EQ(component.GetValue("CpParentFlow", number, units), 0);
+  EXPECT_EQ(component.GetValueWithInheritance("CpParentFlow", number, units, 0), 1);
+  EXPECT_EQ(number, 50);
+  EXPECT_STREQ(units, "LB/H");
+  // The object's own attribute comes first.
+  EXPECT_EQ(component.GetValueWithInheritance("cpnumbershells", number, units, 0), 1);
+  EXPECT_EQ(number, 2);
+  // Writes go to the object itself.
+  component.SetValue("CpParentFlow", 100, "LB/H", 0);
+  EXPECT_EQ(component.GetValue("CpParentFlow", number, units), 1);
+  EXPECT_EQ(number, 100);
+  const Json root = Json::parse(project->ToJson());
+  EXPECT_EQ(root["areas"][0]["components"][0]["inherited"]["CpParentFlow"]["value"], Json(50));
+}
+
+TEST_F(AttributeValues, SlotsCopyValuesOutAndBack) {
+  CzeSlot slot(nullptr, 0);
+  EXPECT_EQ(component.GetValue("CpTubeLengthExtended", slot), 1);
+  EXPECT_TRUE(slot.IsValid() && slot.IsNumber() && slot.HasUnits());
+  EXPECT_EQ(slot.Number(), 20.5);
+  EXPECT_STREQ(slot.Units(), "FEET");
+  EXPECT_STREQ(slot.Text(), "20.5, FEET");
+  EXPECT_DOUBLE_EQ(slot.GetValueInUnits("INCH"), 246);
+  EXPECT_EQ(slot.GetValueInUnits("NO SUCH UNITS"), 20.5);
+
+  EXPECT_EQ(component.GetValue("CpCards", slot), 1);
+  EXPECT_TRUE(slot.IsList());
+  EXPECT_EQ(slot.List().Items(), (std::vector<std::string>{"NB32    2.0 100", "LIB, one"}));
+  EXPECT_EQ(slot.GetValueInUnits("FEET"), 0);
+
+  EXPECT_EQ(component.GetValue("CpBuriedConfiguration", slot), 1);
+  EXPECT_TRUE(slot.IsText());
+  EXPECT_STREQ(slot.Text(), "TYPE 1");
+
+  EXPECT_EQ(component.GetValue("CpMissing", slot), 0);
+  EXPECT_FALSE(slot.IsValid());
+
+  // A slot written back under another name.
+  component.GetValue("CpTubeLengthExtended", slot);
+  EXPECT_EQ(component.SetValue("CpCopy", slot, 0), 1);
+  component.GetValue("CpCards", slot);
+  EXPECT_EQ(component.SetValue("CpCardsCopy", slot, 0), 1);
+  EXPECT_EQ(Saved("CpCopy"), Json::parse(R"({"value": 20.5, "units": "FEET"})"));
+  EXPECT_EQ(Saved("CpCardsCopy"), Json::parse(R"(["NB32    2.0 100", "LIB, one"])"));
+  slot.Clear();
+  EXPECT_EQ(component.SetValue("CpNone", slot, 0), 0);
+
+  CStrList list;
+  list.Append("x", 0);
+  slot.SetValue(list);
+  EXPECT_TRUE(slot.IsList());
+  EXPECT_EQ(slot.List(), list);
+}
+
+TEST_F(AttributeValues, CurrencyFacetIsRecordedOnTheCost) {
+  component.SetValue("CpMaterialCurrencyUnit", "EUR", 0);
+  EXPECT_EQ(
+      CzeQWTLib::SetProcCurrFacetInfo(&component, "CpMaterialCurrencyUnit", "cptotalcost", nullptr),
+      1);
+  EXPECT_EQ(component.GetCurrency("CpTotalCost"), "EUR");
+  EXPECT_EQ(Saved("CpTotalCost"),
+            Json::parse(R"({"value": 1500, "units": "USD", "currency": "EUR"})"));
+
+  // A plain number becomes a number object; the number stays.
+  EXPECT_EQ(CzeQWTLib::SetProcCurrFacetInfo(&component, "CpMaterialCurrencyUnit", "CpNumberShells",
+                                            nullptr),
+            1);
+  EXPECT_EQ(Saved("CpNumberShells"), Json::parse(R"({"value": 2, "currency": "EUR"})"));
+  double number = 0;
+  char units[8] = "-";
+  EXPECT_EQ(component.GetValue("CpNumberShells", number, units), 1);
+  EXPECT_EQ(number, 2);
+  EXPECT_STREQ(units, "");
+
+  // The facet survives a later write of the number.
+  component.SetValue("CpTotalCost", 1600, "USD", 0);
+  EXPECT_EQ(component.GetCurrency("CpTotalCost"), "EUR");
+
+  EXPECT_EQ(CzeQWTLib::SetProcCurrFacetInfo(&component, "CpNoCurrency", "CpTotalCost", nullptr), 0);
+  EXPECT_EQ(
+      CzeQWTLib::SetProcCurrFacetInfo(&component, "CpMaterialCurrencyUnit", "CpNoCost", nullptr),
+      0);
+  EXPECT_EQ(CzeQWTLib::SetProcCurrFacetInfo(&component, "CpMaterialCurrencyUnit",
+                                            "CpBuriedConfiguration", nullptr),
+            0);
+  EXPECT_EQ(component.GetCurrency("CpBuriedConfiguration"), "");
+}
+
+TEST_F(AttributeValues, CommitsAreCountedByName) {
+  CzeProjectObject area("AREA    REACTION", kClassArea, *project, 0);
+  EXPECT_EQ(component.Commit(), 1);
+  EXPECT_EQ(area.Commit(), 1);
+  EXPECT_EQ(component.Commit(), 1);
+  CzeProjectObject missing("NO SUCH AREA", kClassArea, *project, 0);
+  EXPECT_EQ(missing.Commit(), 0);
+  EXPECT_EQ(project->CommitCount(), 3);
+  EXPECT_EQ(
+      project->CommittedNames(),
+      (std::vector<std::string>{"HE 2 FLOAT    E-101", "AREA    REACTION", "HE 2 FLOAT    E-101"}));
+  EXPECT_FALSE(project->IsModified());  // a commit changes nothing
+}
+
+TEST_F(AttributeValues, ObjectsThatAreNotValidDoNothing) {
+  CzeProjectObject missing("NO SUCH AREA", kClassArea, *project, 0);
+  double number = 7;
+  char text[8] = "-";
+  EXPECT_FALSE(missing.IsValid());
+  EXPECT_STREQ(missing.ObjectName(), "");
+  EXPECT_EQ(missing.ClassId(), 0);
+  EXPECT_EQ(missing.GetValue("CpX", number, text), 0);
+  EXPECT_EQ(missing.GetValue("CpX", text), 0);
+  EXPECT_EQ(missing.SetValue("CpX", 1, "", 0), 0);
+  EXPECT_EQ(missing.SetValue("CpX", "a", 0), 0);
+  EXPECT_EQ(missing.DeleteAttribute("CpX"), 0);
+  EXPECT_EQ(number, 7);
+  EXPECT_STREQ(text, "-");
+}
+
+}  // namespace

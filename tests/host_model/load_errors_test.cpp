@@ -1,0 +1,145 @@
+// Project files that are refused, and what the message says.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+#include "zeapi.h"
+
+namespace {
+
+std::string Refusal(const std::string& json) {
+  std::string error;
+  auto project = CzeProject::FromJson(json, "t.json", &error);
+  EXPECT_FALSE(project) << json;
+  return error;
+}
+
+struct RefusedFile {
+  const char* json;
+  const char* message;
+};
+
+const RefusedFile kRefusedFiles[] = {
+    {R"([1])", "t.json:1:1: expected an object"},
+    {R"({"areas": {}})", "t.json:1:11: areas: expected an array"},
+    {R"({"areas": [1]})", "t.json:1:12: areas[0]: expected an object"},
+    {R"({"areas": [{"name": 5}]})", "t.json:1:21: areas[0].name: expected a text"},
+    {R"({"areas": [{"name":-1.5e3}]})", "t.json:1:20: areas[0].name: expected a text"},
+    // Of a member given twice the last one counts.
+    {R"({"areas": [{"name": "a"}], "areas": [{"name": 1}]})",
+     "t.json:1:47: areas[0].name: expected a text"},
+    {R"({"format": 1})", "t.json:1:12: format: expected a text"},
+    {R"({"project": "Café", "areas": 1})", "t.json:1:30: areas: expected an array"},
+    {R"({"areas": [{"nozzles": "x\"\\"}]})",
+     "t.json:1:24: areas[0].nozzles: expected true or false"},
+    {R"({"areas": [{"class": 1.5}]})", "t.json:1:22: areas[0].class: expected a whole number"},
+    {R"({"areas": [{"template": ["a"]}]})", "t.json:1:25: areas[0].template: expected a text"},
+    {"{\n  \"areas\": [\n    { \"name\": \"A\",\n      \"components\": [\n"
+     "        { \"name\": \"C1\" },\n"
+     "        { \"name\": \"C2\", \"attributes\": { \"CpX\": true } }\n      ] }\n  ]\n}",
+     "t.json:6:48: areas[0].components[1].attributes.CpX: expected a number, a text, a list of "
+     "texts or an object with a number \"value\""},
+    {R"({"areas": [{"attributes": {"CpX": {"units": "FEET"}}}]})",
+     "t.json:1:35: areas[0].attributes.CpX: expected a number \"value\""},
+    {R"({"areas": [{"attributes": {"CpX": {"value": "12"}}}]})",
+     "t.json:1:45: areas[0].attributes.CpX.value: expected a number"},
+    {R"({"areas": [{"attributes": {"CpX": {"value": 1, "units": 2}}}]})",
+     "t.json:1:57: areas[0].attributes.CpX.units: expected a text"},
+    {R"({"areas": [{"attributes": {"CpX": {"value": 1, "currency": null}}}]})",
+     "t.json:1:60: areas[0].attributes.CpX.currency: expected a text"},
+    {R"({"areas": [{"attributes": {"CpCards": ["a", 2]}}]})",
+     "t.json:1:45: areas[0].attributes.CpCards[1]: expected a text"},
+    {R"({"areas": [{"attributes": {"CpX": 1, "cpx": 2}}]})",
+     "t.json:1:38: areas[0].attributes.cpx: repeats the attribute \"CpX\" (letter case is "
+     "ignored)"},
+    {R"({"areas": [{"components": [{"bulks": [{"id": "7115"}]}]}]})",
+     "t.json:1:46: areas[0].components[0].bulks[0].id: expected a whole number"},
+    {R"({"areas": [{"components": [{"ucl": [{"name": 1}]}]}]})",
+     "t.json:1:46: areas[0].components[0].ucl[0].name: expected a text"},
+    {R"({"areas": [{"components": [{"bulks": [{"entries": [{"inherited": 3}]}]}]}]})",
+     "t.json:1:66: areas[0].components[0].bulks[0].entries[0].inherited: expected an object"},
+    {R"({"access": ["BM", 3]})", "t.json:1:19: access[1]: expected a text"},
+    {R"({"streams": [{"inherited": {"Vapor Mass Flow": false}}]})",
+     "t.json:1:48: streams[0].inherited.Vapor Mass Flow: expected a number, a text, a list of "
+     "texts or an object with a number \"value\""},
+    {R"({"simulator_cases": [{"type": "4"}]})",
+     "t.json:1:31: simulator_cases[0].type: expected a whole number"},
+    {R"({"simulator_cases": [{"objects": [{"class": true}]}]})",
+     "t.json:1:45: simulator_cases[0].objects[0].class: expected a whole number"},
+    {R"({"configurations": [{"items": [{"attributes": {"K": null}}]}]})",
+     "t.json:1:53: configurations[0].items[0].attributes.K: expected a number, a text, a list of "
+     "texts or an object with a number \"value\""},
+    {R"({"configurations": [{"entries": {}}]})",
+     "t.json:1:33: configurations[0].entries: expected an array"},
+    {R"({"templates": [{"units_set": "SI"}]})",
+     "t.json:1:30: templates[0].units_set: expected \"I-P\" or \"METRIC\""},
+    {R"({"templates": [{"slots": {"CpX": {"Default": 100}}}]})",
+     "t.json:1:46: templates[0].slots.CpX.Default: expected a text"},
+    {R"({"templates": [{"slots": {"CpX": "SF"}}]})",
+     "t.json:1:34: templates[0].slots.CpX: expected an object"},
+};
+
+TEST(ProjectLoad, RefusesMalformedFilesNamingLineColumnAndMember) {
+  for (const RefusedFile& file : kRefusedFiles) {
+    EXPECT_EQ(Refusal(file.json), file.message) << file.json;
+  }
+}
+
+TEST(ProjectLoad, RefusesNamesLongerThanTheBuffers) {
+  const std::string objectName(511, 'x');
+  const std::string attributeName(127, 'a');
+  const std::string fits = R"({"areas": [{"name": ")" + objectName + R"(", "attributes": {")" +
+                           attributeName + R"(": 1}}]})";
+  EXPECT_TRUE(zetest::LoadProject(fits));
+
+  EXPECT_EQ(Refusal(R"({"areas": [{"name": ")" + objectName + R"(x"}]})"),
+            "t.json:1:21: areas[0].name: name longer than 511 characters");
+  EXPECT_EQ(Refusal(R"({"templates": [{"name": ")" + objectName + R"(x"}]})"),
+            "t.json:1:25: templates[0].name: name longer than 511 characters");
+  EXPECT_EQ(Refusal(R"({"areas": [{"attributes": {")" + attributeName + R"(b": 1}}]})"),
+            "t.json:1:28: areas[0].attributes." + attributeName +
+                "b: attribute name longer than 127 characters");
+  EXPECT_EQ(Refusal(R"({"templates": [{"slots": {")" + attributeName + R"(b": {}}}]})"),
+            "t.json:1:27: templates[0].slots." + attributeName +
+                "b: slot name longer than 127 characters");
+}
+
+TEST(ProjectLoad, RefusesTextThatIsNotJson) {
+  const RefusedFile cases[] = {
+      {"{\"areas\": [}",
+       "t.json:1:12: syntax error while parsing value - unexpected '}'; expected '[', '{', or a "
+       "literal"},
+      {"{\n  \"areas\": [\n",
+       "t.json:3:1: syntax error while parsing value - unexpected end of "
+       "input; expected '[', '{', or a literal"},
+      {"{\"a\": tru}",
+       "t.json:1:10: syntax error while parsing value - invalid literal; last "
+       "read: '\"a\": tru}'"},
+      {"",
+       "t.json:1:1: syntax error while parsing value - unexpected end of input; expected "
+       "'[', '{', or a literal"},
+  };
+  for (const RefusedFile& file : cases) EXPECT_EQ(Refusal(file.json), file.message) << file.json;
+}
+
+TEST(ProjectLoad, NothingOfARefusedFileIsLoaded) {
+  // The template comes before the fault; it must not be found afterwards.
+  const char* json = R"({"templates": [{"class": 2298, "name": "AREA X", "slots": {}}],
+                         "areas": [{"name": 1}]})";
+  EXPECT_NE(Refusal(json), "");
+  EXPECT_FALSE(CzeTemplate(kClassAreaTemplate, "AREA X", 1, 0).IsValid());
+}
+
+TEST(ProjectLoad, OpenNamesAFileThatCannotBeRead) {
+  zetest::ScopedWorkDir dir;
+  std::string error;
+  EXPECT_FALSE(CzeProject::Open("missing.json", &error));
+  EXPECT_EQ(error, "missing.json: cannot be read: No such file or directory");
+
+  zetest::WriteFile("bad.json", "{\"areas\": 3}");
+  EXPECT_FALSE(CzeProject::Open("bad.json", &error));
+  EXPECT_EQ(error, "bad.json:1:11: areas: expected an array");
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// Saving a project file: the whole file replaced at once, or not at all.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/test_support.h"
+#include "zeapi.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProject = R"({"areas": [{"name": "A", "attributes": {"CpX": 1}}]})";
+
+int FilesIn(const fs::path& folder) {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+  return count;
+}
+
+TEST(Save, WritesTheProjectAndKeepsThePermissions) {
+  zetest::ScopedWorkDir dir;
+  zetest::WriteFile("p.json", kProject);
+  ::chmod("p.json", 0640);
+  std::string error;
+  auto project = CzeProject::Open("p.json", &error);
+  ASSERT_TRUE(project) << error;
+  EXPECT_EQ(project->Path(), "p.json");
+  CzeProjectObject("A", kClassArea, *project, 0).SetValue("CpX", 2, "", 0);
+  EXPECT_TRUE(project->IsModified());
+
+  EXPECT_EQ(project->Save(&error), 1) << error;
+  EXPECT_FALSE(project->IsModified());
+  EXPECT_EQ(zetest::ReadFile("p.json"), project->ToJson());
+  struct stat info {};
+  ASSERT_EQ(::stat("p.json", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(FilesIn(dir.Path()), 1);  // no temporary file left
+}
+
+TEST(Save, AFailedSaveLeavesTheOldFileAndTellsWhy) {
+  zetest::ScopedWorkDir dir;
+  auto project = zetest::LoadProject(kProject, "p.json");
+  // The name is taken by a folder: the rename cannot replace it.
+  fs::create_directory("p.json");
+  zetest::WriteFile("p.json/keep", "old");
+  std::string error;
+  EXPECT_EQ(project->Save(&error), 0);
+  EXPECT_EQ(error, "p.json: cannot save (rename): Is a directory");
+  EXPECT_EQ(zetest::ReadFile("p.json/keep"), "old");
+  EXPECT_EQ(FilesIn(dir.Path()), 1);  // the temporary file is gone
+}
+
+TEST(Save, NeedsAFolderAndAName) {
+  zetest::ScopedWorkDir dir;
+  std::string error;
+  auto inMissingFolder = zetest::LoadProject(kProject, "missing/p.json");
+  EXPECT_EQ(inMissingFolder->Save(&error), 0);
+  EXPECT_EQ(error,
+            "missing/p.json: cannot save (create a temporary file): No such file or "
+            "directory");
+
+  std::string loadError;
+  auto unnamed = CzeProject::FromJson(kProject, nullptr, &loadError);
+  ASSERT_TRUE(unnamed) << loadError;
+  EXPECT_EQ(unnamed->Save(&error), 0);
+  EXPECT_EQ(error, "the project has no file to be saved to");
+}
+
+}  // namespace
