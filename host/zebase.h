@@ -175,7 +175,9 @@ class CzeObjectInfoNode {
 class TList {
  public:
   int GetCount() const { return static_cast<int>(m_items.size()); }
-  const CzeObjectInfoNode& GetAt(int index) const { return m_items.at(static_cast<std::size_t>(index)); }
+  const CzeObjectInfoNode& GetAt(int index) const {
+    return m_items.at(static_cast<std::size_t>(index));
+  }
   void Add(CzeObjectInfoNode node) { m_items.push_back(node); }
 
  private:
@@ -189,8 +191,7 @@ class CzeProject : public CzeValueObject {
   // "access" and the user is not in it, when a name is empty, holds '/',
   // '\' or a NUL, or is "." or "..", or when the file cannot be loaded
   // (m_printf shows why). Saved when destroyed, if anything changed.
-  CzeProject(long user, const char* projectName, const char* scenarioName, int, void*, void*,
-             int);
+  CzeProject(long user, const char* projectName, const char* scenarioName, int, void*, void*, int);
   ~CzeProject() override;
 
   // Loads a project file, or gives null and the reason in *error
