@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "support/traversal_job.h"
+#include "support/scale_job.h"
 
 namespace {
 
 using nlohmann::json;
 using zetest::ComponentName;
-using zetest::TraversalJob;
+using zetest::ScaleJob;
 
 const std::string kComponent = ComponentName("PUMP", "P-1");
 
@@ -34,9 +34,9 @@ TEST(UpdateComponentNBs, SetScalesEachEntryUnderItsIndex) {
       {{{"id", 7115},
         {"attributes", json::object()},
         {"entries", json::array({Entry("PIPE 1", 1), Entry("PIPE 2", 2), Entry("PIPE 3", 3)})}}});
-  TraversalJob job(Project(bulks), kRules);
+  ScaleJob job(Project(bulks), kRules);
   auto component = job.Component("AREA    ONE", 0);
-  EXPECT_EQ(job.ctx->UpdateComponentNBs("NB2", component.get(), 7115, 2.0), 1);
+  EXPECT_EQ(job.ctx.UpdateComponentNBs("NB2", component.get(), 7115, 2.0), 1);
   EXPECT_EQ(job.Report(),
             "\n|NB2|0|7115\n\n||CpB|1.000000|2.000000|\n"
             "\n|NB2|1|7115\n\n||CpB|2.000000|4.000000|\n"
@@ -53,9 +53,9 @@ TEST(UpdateComponentNBs, SetScalesEachEntryUnderItsIndex) {
 TEST(UpdateComponentNBs, EmptySetWritesNothingAndIsCommitted) {
   const json bulks =
       json::array({{{"id", 7135}, {"attributes", json::object()}, {"entries", json::array()}}});
-  TraversalJob job(Project(bulks), kRules);
+  ScaleJob job(Project(bulks), kRules);
   auto component = job.Component("AREA    ONE", 0);
-  EXPECT_EQ(job.ctx->UpdateComponentNBs("NB32", component.get(), 7135, 2.0), 1);
+  EXPECT_EQ(job.ctx.UpdateComponentNBs("NB32", component.get(), 7135, 2.0), 1);
   EXPECT_EQ(job.Report(), "");
   EXPECT_TRUE(job.status.writes.empty());
   EXPECT_EQ(job.project->CommitCount(), 1);
@@ -74,9 +74,9 @@ TEST(UpdateComponentNBs, OtherIdsAreSingleBulksWhateverTheSection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const json bulks = json::array({{{"id", c.id}, {"attributes", {{"CpB", 5}}}}});
-    TraversalJob job(Project(bulks), kRules);
+    ScaleJob job(Project(bulks), kRules);
     auto component = job.Component("AREA    ONE", 0);
-    EXPECT_EQ(job.ctx->UpdateComponentNBs(c.section, component.get(), c.id, 2.0), 1);
+    EXPECT_EQ(job.ctx.UpdateComponentNBs(c.section, component.get(), c.id, 2.0), 1);
     EXPECT_EQ(job.Report(), c.report);
     EXPECT_EQ(job.StatusTexts(3),
               std::vector<std::string>{"Scaling Installation Bulks: " + kComponent});
@@ -87,9 +87,9 @@ TEST(UpdateComponentNBs, OtherIdsAreSingleBulksWhateverTheSection) {
 TEST(UpdateComponentNBs, MissingBulkIsSkippedSilently) {
   for (const long id : {7115L, 7185L}) {
     SCOPED_TRACE(id);
-    TraversalJob job(Project(json::array()), kRules);
+    ScaleJob job(Project(json::array()), kRules);
     auto component = job.Component("AREA    ONE", 0);
-    EXPECT_EQ(job.ctx->UpdateComponentNBs("NB2", component.get(), id, 2.0), 1);
+    EXPECT_EQ(job.ctx.UpdateComponentNBs("NB2", component.get(), id, 2.0), 1);
     EXPECT_EQ(job.Report(), "");
     EXPECT_TRUE(job.status.writes.empty());
     EXPECT_EQ(job.project->CommitCount(), 0);

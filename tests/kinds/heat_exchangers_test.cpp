@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "support/traversal_job.h"
+#include "support/scale_job.h"
 
 namespace {
 
 using nlohmann::json;
 using zetest::ComponentName;
-using zetest::TraversalJob;
+using zetest::ScaleJob;
 
 constexpr double kPi = 3.1415926536;
 
@@ -69,38 +69,38 @@ TEST(UpdateHeatExchangeComponent, StoresTheAreaOfTheTubeBundleInSquareFeet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TraversalJob job(c.project, kRules);
+    ScaleJob job(c.project, kRules);
     auto component = job.Component("AREA    ONE", 0);
-    EXPECT_EQ(job.ctx->UpdateHeatExchangeComponent("RB 1", component.get(), 2.0), 1);
-    ASSERT_TRUE(TraversalJob::Number(*component, "CpHeatTransferArea"));
-    EXPECT_NEAR(*TraversalJob::Number(*component, "CpHeatTransferArea"), c.area, 1e-9);
-    EXPECT_EQ(TraversalJob::Units(*component, "CpHeatTransferArea"), "SF");
-    EXPECT_EQ(TraversalJob::Number(*component, "CpWeight"), 20);
+    EXPECT_EQ(job.ctx.UpdateHeatExchangeComponent("RB 1", component.get(), 2.0), 1);
+    ASSERT_TRUE(ScaleJob::Number(*component, "CpHeatTransferArea"));
+    EXPECT_NEAR(*ScaleJob::Number(*component, "CpHeatTransferArea"), c.area, 1e-9);
+    EXPECT_EQ(ScaleJob::Units(*component, "CpHeatTransferArea"), "SF");
+    EXPECT_EQ(ScaleJob::Number(*component, "CpWeight"), 20);
   }
 }
 
 TEST(UpdateHeatExchangeComponent, AreaIsThePlainProductWithTenDecimalPi) {
-  TraversalJob job(Project(kTubes), kRules);
+  ScaleJob job(Project(kTubes), kRules);
   auto component = job.Component("AREA    ONE", 0);
-  job.ctx->UpdateHeatExchangeComponent("RB 1", component.get(), 2.0);
-  EXPECT_EQ(TraversalJob::Number(*component, "CpHeatTransferArea"), 200 * 3.1415926536);
+  job.ctx.UpdateHeatExchangeComponent("RB 1", component.get(), 2.0);
+  EXPECT_EQ(ScaleJob::Number(*component, "CpHeatTransferArea"), 200 * 3.1415926536);
 }
 
 TEST(UpdateHeatExchangeComponent, GivenAreaIsScaledNotRecomputed) {
   json given = kTubes;
   given["CpHeatTransferArea"] = 500;
-  TraversalJob job(Project(given), kRules);
+  ScaleJob job(Project(given), kRules);
   auto component = job.Component("AREA    ONE", 0);
-  EXPECT_EQ(job.ctx->UpdateHeatExchangeComponent("HE 2", component.get(), 2.0), 1);
-  EXPECT_EQ(TraversalJob::Number(*component, "CpHeatTransferArea"), 1000);
+  EXPECT_EQ(job.ctx.UpdateHeatExchangeComponent("HE 2", component.get(), 2.0), 1);
+  EXPECT_EQ(ScaleJob::Number(*component, "CpHeatTransferArea"), 1000);
 }
 
 TEST(UpdateHeatExchangeComponent, FactorOneComputesNoArea) {
-  TraversalJob job(Project(kTubes), kRules);
+  ScaleJob job(Project(kTubes), kRules);
   auto component = job.Component("AREA    ONE", 0);
-  EXPECT_EQ(job.ctx->UpdateHeatExchangeComponent("HE 2", component.get(), 1.0), 1);
-  EXPECT_FALSE(TraversalJob::Number(*component, "CpHeatTransferArea"));
-  EXPECT_EQ(TraversalJob::Number(*component, "CpWeight"), 10);
+  EXPECT_EQ(job.ctx.UpdateHeatExchangeComponent("HE 2", component.get(), 1.0), 1);
+  EXPECT_FALSE(ScaleJob::Number(*component, "CpHeatTransferArea"));
+  EXPECT_EQ(ScaleJob::Number(*component, "CpWeight"), 10);
 }
 
 // An exchanger whose area cannot be computed is still scaled by its rules.
@@ -122,11 +122,11 @@ TEST(UpdateHeatExchangeComponent, WithoutAComputableAreaTheRulesStillRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TraversalJob job(c.project, kRules);
+    ScaleJob job(c.project, kRules);
     auto component = job.Component("AREA    ONE", 0);
-    EXPECT_EQ(job.ctx->UpdateHeatExchangeComponent("HE 2", component.get(), 2.0), 1);
-    EXPECT_FALSE(TraversalJob::Number(*component, "CpHeatTransferArea"));
-    EXPECT_EQ(TraversalJob::Number(*component, "CpWeight"), 20);
+    EXPECT_EQ(job.ctx.UpdateHeatExchangeComponent("HE 2", component.get(), 2.0), 1);
+    EXPECT_FALSE(ScaleJob::Number(*component, "CpHeatTransferArea"));
+    EXPECT_EQ(ScaleJob::Number(*component, "CpWeight"), 20);
     EXPECT_EQ(job.Report(), "\n||CpWeight|10.000000|20.000000|\n");
   }
 }
@@ -150,11 +150,11 @@ TEST(UpdateHeatExchangeComponent2, DropsTubePassesWhenAreaPassesAndLengthAreGive
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TraversalJob job(Project(c.attributes), kRules);
+    ScaleJob job(Project(c.attributes), kRules);
     auto component = job.Component("AREA    ONE", 0);
-    EXPECT_EQ(job.ctx->UpdateHeatExchangeComponent2("HE 9", component.get(), c.factor), 1);
-    EXPECT_EQ(TraversalJob::Number(*component, "CpNumberTubePasses").has_value(), c.passesKept);
-    EXPECT_EQ(TraversalJob::Number(*component, "CpWeight"), c.factor == 1.0 ? 10 : 20);
+    EXPECT_EQ(job.ctx.UpdateHeatExchangeComponent2("HE 9", component.get(), c.factor), 1);
+    EXPECT_EQ(ScaleJob::Number(*component, "CpNumberTubePasses").has_value(), c.passesKept);
+    EXPECT_EQ(ScaleJob::Number(*component, "CpWeight"), c.factor == 1.0 ? 10 : 20);
   }
 }
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "support/traversal_job.h"
+#include "support/scale_job.h"
 
 namespace {
 
 using nlohmann::json;
 using zetest::ComponentName;
-using zetest::TraversalJob;
+using zetest::ScaleJob;
 
 std::string Project(const std::string& name, const json& entries) {
   const json component = {{"name", name}, {"ucl", entries}};
@@ -29,9 +29,9 @@ constexpr const char* kRules = "[LIB]\nCpU = 1\n";
 
 TEST(UpdateLIBComponent, ScalesEachEntryUnderTheComponentsOwnName) {
   const std::string name = ComponentName("LIB", "PUMP SKID");
-  TraversalJob job(Project(name, json::array({Entry("E1", 1), Entry("E2", 2)})), kRules);
+  ScaleJob job(Project(name, json::array({Entry("E1", 1), Entry("E2", 2)})), kRules);
   auto component = job.Component("AREA    ONE", 0);
-  EXPECT_EQ(job.ctx->UpdateLIBComponent("LIB", component.get(), 2.0), 1);
+  EXPECT_EQ(job.ctx.UpdateLIBComponent("LIB", component.get(), 2.0), 1);
   EXPECT_EQ(job.Report(),
             "\nUCL|PUMP SKID|0\n\n||CpU|1.000000|2.000000|\n"
             "\nUCL|PUMP SKID|1\n\n||CpU|2.000000|4.000000|\n");
@@ -43,26 +43,26 @@ TEST(UpdateLIBComponent, ScalesEachEntryUnderTheComponentsOwnName) {
 }
 
 TEST(UpdateLIBComponent, ShortNameGivesAnEmptyNameField) {
-  TraversalJob job(Project("LIB", json::array({Entry("E1", 1)})), kRules);
+  ScaleJob job(Project("LIB", json::array({Entry("E1", 1)})), kRules);
   auto component = job.Component("AREA    ONE", 0);
-  EXPECT_EQ(job.ctx->UpdateLIBComponent("LIB", component.get(), 2.0), 1);
+  EXPECT_EQ(job.ctx.UpdateLIBComponent("LIB", component.get(), 2.0), 1);
   EXPECT_EQ(job.Report(), "\nUCL||0\n\n||CpU|1.000000|2.000000|\n");
 }
 
 TEST(UpdateLIBComponent, EmptySetWritesNothingAndIsCommitted) {
-  TraversalJob job(Project(ComponentName("LIB", "PUMP SKID"), json::array()), kRules);
+  ScaleJob job(Project(ComponentName("LIB", "PUMP SKID"), json::array()), kRules);
   auto component = job.Component("AREA    ONE", 0);
-  EXPECT_EQ(job.ctx->UpdateLIBComponent("LIB", component.get(), 2.0), 1);
+  EXPECT_EQ(job.ctx.UpdateLIBComponent("LIB", component.get(), 2.0), 1);
   EXPECT_EQ(job.Report(), "");
   EXPECT_TRUE(job.status.writes.empty());
   EXPECT_EQ(job.project->CommitCount(), 1);
 }
 
 TEST(UpdateLIBComponent, MissingComponentGivesZero) {
-  TraversalJob job(Project(ComponentName("LIB", "PUMP SKID"), json::array()), kRules);
+  ScaleJob job(Project(ComponentName("LIB", "PUMP SKID"), json::array()), kRules);
   CzeProjectObject missing("NO SUCH", kClassArea, *job.project, 0);
-  EXPECT_EQ(job.ctx->UpdateLIBComponent("LIB", &missing, 2.0), 0);
-  EXPECT_EQ(job.ctx->UpdateLIBComponent("LIB", nullptr, 2.0), 0);
+  EXPECT_EQ(job.ctx.UpdateLIBComponent("LIB", &missing, 2.0), 0);
+  EXPECT_EQ(job.ctx.UpdateLIBComponent("LIB", nullptr, 2.0), 0);
   EXPECT_EQ(job.project->CommitCount(), 0);
 }
 

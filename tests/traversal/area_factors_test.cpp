@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "support/traversal_job.h"
+#include "support/scale_job.h"
 
 namespace {
 
-using zetest::TraversalJob;
+using zetest::ScaleJob;
 
 constexpr const char* kThreeAreas = R"({
   "format": "ze-project 1",
@@ -43,8 +43,8 @@ std::unique_ptr<KORVAN_ANALYZER> Record(const Entries& entries) {
   return record;
 }
 
-int ScaleByArea(TraversalJob& job, const KORVAN_ANALYZER& record) {
-  return job.ctx->Scale(record, 1, 1, "60", "60", 1, CStrList(), 0);
+int ScaleByArea(ScaleJob& job, const KORVAN_ANALYZER& record) {
+  return job.ctx.Scale(record, 1, 1, "60", "60", 1, CStrList(), 0);
 }
 
 // The area records of the report, each as "<name> <percent text>".
@@ -62,7 +62,7 @@ std::vector<std::string> AreaRecords(const std::string& report) {
 }
 
 TEST(ScaleByArea, VisitsOnlyTheAreasOfTheRecordEachWithItsFactor) {
-  TraversalJob job(kThreeAreas, kRules);
+  ScaleJob job(kThreeAreas, kRules);
   const auto record = Record({{"AREA    ONE", 150}, {"AREA    TWO", 100}});
   EXPECT_EQ(ScaleByArea(job, *record), 1);
   EXPECT_EQ(job.ReportAfterTime(),
@@ -74,8 +74,8 @@ TEST(ScaleByArea, VisitsOnlyTheAreasOfTheRecordEachWithItsFactor) {
             "\n\nArea|AREA    TWO\n\nScale Factor: 100.000000  Percent\n\n"
             "\nPUMP|P-2\n");
   // Percent 100 relocates only: the area's own rules are not applied.
-  EXPECT_EQ(TraversalJob::Number(*job.Area("AREA    TWO"), "CpAreaLength"), 50);
-  EXPECT_EQ(TraversalJob::Number(*job.Component("AREA    THREE", 0), "CpWeight"), 30);
+  EXPECT_EQ(ScaleJob::Number(*job.Area("AREA    TWO"), "CpAreaLength"), 50);
+  EXPECT_EQ(ScaleJob::Number(*job.Component("AREA    THREE", 0), "CpWeight"), 30);
   EXPECT_EQ(job.StatusTexts(4), (std::vector<std::string>{"Scaling up the project. Please wait ...",
                                                           "Scaling up project area: ONE",
                                                           "Scaling up project area: TWO"}));
@@ -109,7 +109,7 @@ TEST(ScaleByArea, FirstMatchingEntryGivesTheFactor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TraversalJob job(kThreeAreas, kRules);
+    ScaleJob job(kThreeAreas, kRules);
     auto record = Record(c.entries);
     if (c.count != -1) record->nCount = c.count;
     EXPECT_EQ(ScaleByArea(job, *record), 1);
@@ -119,7 +119,7 @@ TEST(ScaleByArea, FirstMatchingEntryGivesTheFactor) {
 }
 
 TEST(ScaleByArea, CountAbove300ReadsTheWholeArrayOnly) {
-  TraversalJob job(kThreeAreas, kRules);
+  ScaleJob job(kThreeAreas, kRules);
   auto record = Record({});
   std::snprintf(record->aAreas[299].szName, sizeof record->aAreas[299].szName, "AREA    TWO");
   record->aAreas[299].nPercent = 120;
@@ -140,7 +140,7 @@ TEST(ScaleByArea, HeaderShowsTheFactorOnlyWhenAllEntriesShareIt) {
       {{}, "Scale Factor: 0.000000  Percent\n"},
   };
   for (const Case& c : cases) {
-    TraversalJob job(kThreeAreas, kRules);
+    ScaleJob job(kThreeAreas, kRules);
     ScaleByArea(job, *Record(c.entries));
     const std::string report = job.ReportAfterTime();
     EXPECT_EQ(report.substr(0, report.find("CM:")), std::string("\n\n") + c.header) << report;

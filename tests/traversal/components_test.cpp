@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "support/traversal_job.h"
+#include "support/scale_job.h"
 
 namespace {
 
 using nlohmann::json;
 using zetest::ComponentName;
-using zetest::TraversalJob;
+using zetest::ScaleJob;
 
 // A project of one area holding the given components.
 std::string OneArea(const json& components) {
@@ -60,11 +60,11 @@ TEST(ScaleOneComponent, ItemTypeCodeSelectsTheRulesSection) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TraversalJob job(OneArea(json::array({{{"name", c.name}}})), kMarkerRules);
+    ScaleJob job(OneArea(json::array({{{"name", c.name}}})), kMarkerRules);
     auto component = job.Component("AREA    ONE", 0);
     ASSERT_TRUE(component);
-    EXPECT_EQ(job.ctx->ScaleOneComponent(*component, 2.0), 1);
-    EXPECT_STREQ(job.ctx->m_szItemType, c.itemType);
+    EXPECT_EQ(job.ctx.ScaleOneComponent(*component, 2.0), 1);
+    EXPECT_STREQ(job.ctx.m_szItemType, c.itemType);
     EXPECT_EQ(job.Report(), std::string(c.record) + c.applied);
     EXPECT_EQ(job.StatusTexts(3),
               std::vector<std::string>{"Scaling up project component: " +
@@ -101,15 +101,15 @@ TEST(ScaleOneComponent, SectionNameChoosesTheHandler) {
     SCOPED_TRACE(c.code);
     json attributes = c.attributes;
     attributes["CpWeight"] = 10;
-    TraversalJob job(OneArea(json::array(
-                         {{{"name", ComponentName(c.code, "E-1")}, {"attributes", attributes}}})),
-                     rules);
+    ScaleJob job(OneArea(json::array(
+                     {{{"name", ComponentName(c.code, "E-1")}, {"attributes", attributes}}})),
+                 rules);
     auto component = job.Component("AREA    ONE", 0);
-    job.ctx->ScaleOneComponent(*component, 2.0);
-    EXPECT_EQ(TraversalJob::Number(*component, "CpWeight"), 20);
-    EXPECT_EQ(TraversalJob::Number(*component, "CpHeatTransferArea").has_value(),
+    job.ctx.ScaleOneComponent(*component, 2.0);
+    EXPECT_EQ(ScaleJob::Number(*component, "CpWeight"), 20);
+    EXPECT_EQ(ScaleJob::Number(*component, "CpHeatTransferArea").has_value(),
               c.areaComputed || c.attributes.contains("CpHeatTransferArea"));
-    EXPECT_EQ(TraversalJob::Number(*component, "CpNumberTubePasses").has_value(),
+    EXPECT_EQ(ScaleJob::Number(*component, "CpNumberTubePasses").has_value(),
               c.passesKept && c.attributes.contains("CpNumberTubePasses"));
   }
 }
@@ -121,14 +121,14 @@ TEST(ScaleOneComponent, LibraryComponentScalesOnlyItsEntries) {
       {"attributes", {{"CpWeight", 10}}},
       {"bulks", json::array({{{"id", 7185}, {"attributes", json::object()}}})},
       {"ucl", json::array({{{"name", "ENTRY 1"}, {"attributes", {{"CpU", 3}}}}})}};
-  TraversalJob job(OneArea(json::array({component})),
-                   "[LIB]\nCpU = 1\nCpWeight = 1\n[_Nozzles]\nCpInNozzles = _delete_\n");
+  ScaleJob job(OneArea(json::array({component})),
+               "[LIB]\nCpU = 1\nCpWeight = 1\n[_Nozzles]\nCpInNozzles = _delete_\n");
   auto object = job.Component("AREA    ONE", 0);
-  EXPECT_EQ(job.ctx->ScaleOneComponent(*object, 2.0), 1);
+  EXPECT_EQ(job.ctx.ScaleOneComponent(*object, 2.0), 1);
   // No nozzle rules, no bulks, and only the entry and the entry set (which
   // the platform names after its component) are committed.
   EXPECT_EQ(job.Report(), "\nLIB|PUMP SKID\n\nUCL|PUMP SKID|0\n\n||CpU|3.000000|6.000000|\n");
-  EXPECT_EQ(TraversalJob::Number(*object, "CpWeight"), 10);
+  EXPECT_EQ(ScaleJob::Number(*object, "CpWeight"), 10);
   EXPECT_EQ(job.project->CommittedNames(),
             (std::vector<std::string>{"ENTRY 1", object->ObjectName()}));
 }
@@ -143,10 +143,10 @@ TEST(ScaleOneComponent, RecordsAttributesNozzlesAndBulksInOrderThenCommits) {
            {{{"id", 7115},
              {"attributes", json::object()},
              {"entries", json::array({{{"name", "PIPE 1"}, {"attributes", {{"CpB", 3}}}}})}}})}};
-  TraversalJob job(OneArea(json::array({component})),
-                   "[PUMP]\nCpWeight = 1\n[_Nozzles]\nCpNozzleCount = 1\n[NB2]\nCpB = 1\n");
+  ScaleJob job(OneArea(json::array({component})),
+               "[PUMP]\nCpWeight = 1\n[_Nozzles]\nCpNozzleCount = 1\n[NB2]\nCpB = 1\n");
   auto object = job.Component("AREA    ONE", 0);
-  EXPECT_EQ(job.ctx->ScaleOneComponent(*object, 2.0), 1);
+  EXPECT_EQ(job.ctx.ScaleOneComponent(*object, 2.0), 1);
   EXPECT_EQ(job.Report(),
             "\nPUMP|P-1\n"
             "\n||CpWeight|10.000000|20.000000|\n"
@@ -161,11 +161,11 @@ TEST(ScaleOneComponent, NozzleRulesOnlyForComponentsThatCanHaveNozzles) {
   for (const bool nozzles : {true, false}) {
     SCOPED_TRACE(nozzles);
     // A code without a rules section still gets its nozzle rules.
-    TraversalJob job(
+    ScaleJob job(
         OneArea(json::array({{{"name", ComponentName("ZZZZ", "Z-1")}, {"nozzles", nozzles}}})),
         kMarkerRules);
     auto object = job.Component("AREA    ONE", 0);
-    job.ctx->ScaleOneComponent(*object, 2.0);
+    job.ctx.ScaleOneComponent(*object, 2.0);
     EXPECT_EQ(job.Report(),
               std::string("\nZZZZ|Z-1\n") + (nozzles ? "||CpInNozzles||deleted\n" : ""));
   }
@@ -206,10 +206,10 @@ TEST(ScaleOneComponent, InstallationBulksFollowTheFactor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.factor);
-    TraversalJob job(
-        OneArea(json::array({{{"name", ComponentName("ZZZZ", "Z-1")}, {"bulks", bulks}}})), "");
+    ScaleJob job(OneArea(json::array({{{"name", ComponentName("ZZZZ", "Z-1")}, {"bulks", bulks}}})),
+                 "");
     auto object = job.Component("AREA    ONE", 0);
-    EXPECT_EQ(job.ctx->ScaleOneComponent(*object, c.factor), 1);
+    EXPECT_EQ(job.ctx.ScaleOneComponent(*object, c.factor), 1);
     EXPECT_EQ(BulkLines(job.Report()), c.lines);
     // Without a rules section the component is still committed.
     ASSERT_FALSE(job.project->CommittedNames().empty());
@@ -218,9 +218,9 @@ TEST(ScaleOneComponent, InstallationBulksFollowTheFactor) {
 }
 
 TEST(ScaleOneComponent, InvalidComponentIsLeftAlone) {
-  TraversalJob job(OneArea(json::array()), kMarkerRules);
+  ScaleJob job(OneArea(json::array()), kMarkerRules);
   CzeProjectObject missing("NO SUCH", kClassArea, *job.project, 0);
-  EXPECT_EQ(job.ctx->ScaleOneComponent(missing, 2.0), 0);
+  EXPECT_EQ(job.ctx.ScaleOneComponent(missing, 2.0), 0);
   EXPECT_EQ(job.Report(), "");
   EXPECT_TRUE(job.status.writes.empty());
 }
@@ -236,11 +236,11 @@ TEST(ScaleAreaComponents, SplitsTheAreaShareAmongItsComponents) {
     for (int i = 0; i < c.components; ++i) {
       components.push_back({{"name", ComponentName("ZZZZ", "Z-" + std::to_string(i))}});
     }
-    TraversalJob job(OneArea(components), kMarkerRules);
+    ScaleJob job(OneArea(components), kMarkerRules);
     g_fAreaStep = 20;
     g_fComponentStep = 7;
     g_fProgress = 5;
-    EXPECT_EQ(job.ctx->ScaleAreaComponents(*job.Area("AREA    ONE"), 2.0), 1);
+    EXPECT_EQ(job.ctx.ScaleAreaComponents(*job.Area("AREA    ONE"), 2.0), 1);
     EXPECT_EQ(g_fComponentStep, c.step);
     // Every component advances the value by its step.
     EXPECT_FLOAT_EQ(g_fProgress, c.components == 0 ? 5.0f : 25.0f);
@@ -248,12 +248,12 @@ TEST(ScaleAreaComponents, SplitsTheAreaShareAmongItsComponents) {
 }
 
 TEST(ScaleAreaComponents, RefusesWhatIsNotAnArea) {
-  TraversalJob job(OneArea(json::array({{{"name", ComponentName("ZZZZ", "Z-1")}}})), kMarkerRules);
+  ScaleJob job(OneArea(json::array({{{"name", ComponentName("ZZZZ", "Z-1")}}})), kMarkerRules);
   g_fComponentStep = 7;
   CzeProjectObject missing("AREA    NONE", kClassArea, *job.project, 0);
-  EXPECT_EQ(job.ctx->ScaleAreaComponents(missing, 2.0), 0);
+  EXPECT_EQ(job.ctx.ScaleAreaComponents(missing, 2.0), 0);
   // A component is valid but not of the area class.
-  EXPECT_EQ(job.ctx->ScaleAreaComponents(*job.Component("AREA    ONE", 0), 2.0), 0);
+  EXPECT_EQ(job.ctx.ScaleAreaComponents(*job.Component("AREA    ONE", 0), 2.0), 0);
   EXPECT_EQ(g_fComponentStep, 7.0f);
   EXPECT_EQ(job.Report(), "");
 }

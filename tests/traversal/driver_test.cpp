@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "keydata32.h"
-#include "support/traversal_job.h"
+#include "support/scale_job.h"
 
 namespace {
 
-using zetest::TraversalJob;
+using zetest::ScaleJob;
 
 constexpr const char* kTwoAreas = R"({
   "format": "ze-project 1", "project": "PLANT", "scenario": "BASE",
@@ -34,8 +34,8 @@ constexpr const char* kRules =
 
 constexpr const char* kNoAreas = R"({"format": "ze-project 1", "areas": []})";
 
-int ScaleAll(TraversalJob& job, double factor, double cm = 1, double mm = 1) {
-  return job.ctx->Scale(factor, cm, mm, "60", "60", 1, CStrList(), 0);
+int ScaleAll(ScaleJob& job, double factor, double cm = 1, double mm = 1) {
+  return job.ctx.Scale(factor, cm, mm, "60", "60", 1, CStrList(), 0);
 }
 
 // A project of areas "AREA    A<i>" with the given numbers of components.
@@ -53,7 +53,7 @@ std::string ProjectOfAreas(const std::vector<int>& componentCounts) {
 
 using StatusWrite = std::tuple<int, int, std::string>;
 
-std::vector<StatusWrite> Writes(const TraversalJob& job) {
+std::vector<StatusWrite> Writes(const ScaleJob& job) {
   std::vector<StatusWrite> writes;
   for (const auto& write : job.status.writes)
     writes.emplace_back(write.progress, write.line, write.text);
@@ -61,7 +61,7 @@ std::vector<StatusWrite> Writes(const TraversalJob& job) {
 }
 
 TEST(ScaleDriver, HeaderShowsProjectLocalTimeAndFactorInPercent) {
-  TraversalJob job(kNoAreas, kRules);
+  ScaleJob job(kNoAreas, kRules);
   const std::time_t before = std::time(nullptr);
   EXPECT_EQ(ScaleAll(job, 1.25, 1.1, 1.2), 1);
   const std::time_t after = std::time(nullptr);
@@ -86,7 +86,7 @@ TEST(ScaleDriver, HeaderShowsProjectLocalTimeAndFactorInPercent) {
 }
 
 TEST(ScaleDriver, OneFactorScalesAreasThenTheirComponents) {
-  TraversalJob job(kTwoAreas, kRules);
+  ScaleJob job(kTwoAreas, kRules);
   EXPECT_EQ(ScaleAll(job, 1.5), 1);
   EXPECT_EQ(job.ReportAfterTime(),
             "\n\nScale Factor: 150.000000  Percent\nCM:1.000000\nMM:1.000000\n\n\n"
@@ -97,14 +97,14 @@ TEST(ScaleDriver, OneFactorScalesAreasThenTheirComponents) {
             "\nPUMP|P-2\n"
             "\n||CpWeight|20.000000|30.000000|\n"
             "\n\nArea|AREA    TWO\n\n");
-  EXPECT_EQ(TraversalJob::Number(*job.Area("AREA    ONE"), "CpAreaLength"), 180);
+  EXPECT_EQ(ScaleJob::Number(*job.Area("AREA    ONE"), "CpAreaLength"), 180);
   const auto& committed = job.project->CommittedNames();
   EXPECT_NE(std::find(committed.begin(), committed.end(), "AREA    ONE"), committed.end());
   EXPECT_NE(std::find(committed.begin(), committed.end(), "PUMP          P-2"), committed.end());
 }
 
 TEST(ScaleDriver, FactorOneVisitsEverythingButLeavesAreasAlone) {
-  TraversalJob job(kTwoAreas, kRules);
+  ScaleJob job(kTwoAreas, kRules);
   EXPECT_EQ(ScaleAll(job, 1.0), 1);
   EXPECT_EQ(job.ReportAfterTime(),
             "\n\nScale Factor: 100.000000  Percent\nCM:1.000000\nMM:1.000000\n\n\n"
@@ -112,14 +112,14 @@ TEST(ScaleDriver, FactorOneVisitsEverythingButLeavesAreasAlone) {
             "\nPUMP|P-1\n"
             "\nPUMP|P-2\n"
             "\n\nArea|AREA    TWO\n\n");
-  EXPECT_EQ(TraversalJob::Number(*job.Area("AREA    ONE"), "CpAreaLength"), 120);
+  EXPECT_EQ(ScaleJob::Number(*job.Area("AREA    ONE"), "CpAreaLength"), 120);
   const auto& committed = job.project->CommittedNames();
   EXPECT_EQ(std::find(committed.begin(), committed.end(), "AREA    ONE"), committed.end());
   EXPECT_NE(std::find(committed.begin(), committed.end(), "PUMP          P-1"), committed.end());
 }
 
 TEST(ScaleDriver, StatusNamesThePhaseEachAreaAndEachComponent) {
-  TraversalJob job(kTwoAreas, kRules);
+  ScaleJob job(kTwoAreas, kRules);
   ScaleAll(job, 1.5);
   // Two areas of 45 points each; the two components of the first take
   // 22.5 points apiece.
@@ -142,7 +142,7 @@ TEST(ScaleDriver, ProgressStaysWithinTheAreasBudget) {
   };
   for (const auto& counts : projects) {
     SCOPED_TRACE(nlohmann::json(counts).dump());
-    TraversalJob job(ProjectOfAreas(counts), kRules);
+    ScaleJob job(ProjectOfAreas(counts), kRules);
     ScaleAll(job, 2.0);
     int last = 0;
     for (const auto& write : job.status.writes) {
@@ -156,7 +156,7 @@ TEST(ScaleDriver, ProgressStaysWithinTheAreasBudget) {
 }
 
 TEST(ScaleDriver, SecondJobGoesOnFromTheFirstAndStopsAtTheCeiling) {
-  TraversalJob job(ProjectOfAreas({2, 3}), kRules);
+  ScaleJob job(ProjectOfAreas({2, 3}), kRules);
   ScaleAll(job, 2.0);
   EXPECT_EQ(zescale::ProgressNow(), 95);
   job.status.writes.clear();
@@ -168,25 +168,25 @@ TEST(ScaleDriver, SecondJobGoesOnFromTheFirstAndStopsAtTheCeiling) {
 }
 
 TEST(ScaleDriver, StoresTheJobSettings) {
-  TraversalJob job(kNoAreas, kRules);
+  ScaleJob job(kNoAreas, kRules);
   CStrList voltages;
   voltages.Append("400", 0);
   voltages.Append("230", 0);
-  job.ctx->Scale(2.0, 1.1, 1.2, "50", "60", 1, voltages, 1);
-  EXPECT_EQ(job.ctx->m_bReport, 1);
-  EXPECT_EQ(job.ctx->m_dCM, 1.1);
-  EXPECT_EQ(job.ctx->m_dMM, 1.2);
-  EXPECT_STREQ(job.ctx->m_strFromFrequency.Text(), "50");
-  EXPECT_STREQ(job.ctx->m_strToFrequency.Text(), "60");
-  EXPECT_EQ(job.ctx->m_lstVoltages, voltages);
-  EXPECT_EQ(job.ctx->m_bElectrical, 1);
+  job.ctx.Scale(2.0, 1.1, 1.2, "50", "60", 1, voltages, 1);
+  EXPECT_EQ(job.ctx.m_bReport, 1);
+  EXPECT_EQ(job.ctx.m_dCM, 1.1);
+  EXPECT_EQ(job.ctx.m_dMM, 1.2);
+  EXPECT_STREQ(job.ctx.m_strFromFrequency.Text(), "50");
+  EXPECT_STREQ(job.ctx.m_strToFrequency.Text(), "60");
+  EXPECT_EQ(job.ctx.m_lstVoltages, voltages);
+  EXPECT_EQ(job.ctx.m_bElectrical, 1);
 }
 
 TEST(ScaleDriver, ReportSwitchOffWritesNothing) {
-  TraversalJob job(kTwoAreas, kRules);
-  job.ctx->Scale(1.5, 1, 1, "60", "60", 0, CStrList(), 0);
+  ScaleJob job(kTwoAreas, kRules);
+  job.ctx.Scale(1.5, 1, 1, "60", "60", 0, CStrList(), 0);
   EXPECT_EQ(job.Report(), "");
-  EXPECT_EQ(TraversalJob::Number(*job.Area("AREA    ONE"), "CpAreaLength"), 180);
+  EXPECT_EQ(ScaleJob::Number(*job.Area("AREA    ONE"), "CpAreaLength"), 180);
 }
 
 TEST(ScaleDriver, UnitsOfMeasureComeFromProjinfo) {
@@ -203,11 +203,11 @@ TEST(ScaleDriver, UnitsOfMeasureComeFromProjinfo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.projinfo ? c.projinfo : "(no file)");
-    TraversalJob job(kNoAreas, kRules);
+    ScaleJob job(kNoAreas, kRules);
     if (c.projinfo) zetest::WriteFile(job.dir.Path() / "projinfo", c.projinfo);
-    text_copy(job.ctx->m_szUnits, "OLD");
+    text_copy(job.ctx.m_szUnits, "OLD");
     ScaleAll(job, 2.0);
-    EXPECT_STREQ(job.ctx->m_szUnits, c.units);
+    EXPECT_STREQ(job.ctx.m_szUnits, c.units);
     EXPECT_EQ(job.messages.Lines(), c.messages);
     // The file is closed again after it has been read.
     EXPECT_EQ(_ze_ld_27("projinfo", "Project Information"), 0);

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "support/traversal_job.h"
+#include "support/scale_job.h"
 
 namespace {
 
-using zetest::TraversalJob;
+using zetest::ScaleJob;
 
 constexpr const char* kNoAreas = R"({"format": "ze-project 1", "areas": []})";
 
@@ -56,13 +56,12 @@ TEST(GetReferenceObjectName, ResolvesSectionsByCodeListAndClass) {
       {"MISSING X", "MISS", "X", nullptr},
       {"Cost Known", "", "", "Cost Known"},
   };
-  TraversalJob job(kNoAreas, kRules);
+  ScaleJob job(kNoAreas, kRules);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.itemType);
-    text_copy(job.ctx->m_szItemType, c.itemType);
+    text_copy(job.ctx.m_szItemType, c.itemType);
     char section[512] = "UNTOUCHED";
-    EXPECT_EQ(job.ctx->GetReferenceObjectName(c.shortCode, c.classPart, section),
-              c.section ? 1 : 0);
+    EXPECT_EQ(job.ctx.GetReferenceObjectName(c.shortCode, c.classPart, section), c.section ? 1 : 0);
     EXPECT_STREQ(section, c.section ? c.section : "UNTOUCHED");
   }
 }
@@ -77,11 +76,11 @@ TEST(GetReferenceObjectName, CandidateAppliesWhenItsClassesNameTheClassPart) {
       {"HE 2", "FLOAT", 1},  {"HE 2", "float", 0},      {"HE 9", "ANY", 1},
       {"NOWHERE", "ANY", 1}, {"VESS", "FLOAT HEAD", 1}, {"VESS", "FLOAT", 0},
   };
-  TraversalJob job(kNoAreas, kRules);
+  ScaleJob job(kNoAreas, kRules);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.candidate) + " / " + c.classPart);
     char section[512] = "UNTOUCHED";
-    EXPECT_EQ(job.ctx->GetReferenceObjectName_2(c.candidate, c.classPart, section), c.applies);
+    EXPECT_EQ(job.ctx.GetReferenceObjectName_2(c.candidate, c.classPart, section), c.applies);
     EXPECT_STREQ(section, c.applies ? c.candidate : "UNTOUCHED");
   }
 }
