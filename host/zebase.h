@@ -216,6 +216,9 @@ class CzeProject : public CzeValueObject {
   // The JSON text of the project as Save() writes it.
   std::string ToJson() const;
   const std::string& Path() const;
+  // The file's "project" and "scenario" names (empty when it gives none).
+  const std::string& ProjectName() const;
+  const std::string& ScenarioName() const;
   bool IsModified() const;
   // What Commit() recorded: how many commits, and the names committed.
   long CommitCount() const;

@@ -35,7 +35,7 @@ bool IsFolderName(const char* name) {
   return text.find_first_of("/\\") == std::string_view::npos;
 }
 
-const std::string kNoPath;
+const std::string kNoText;
 const std::vector<std::string> kNoNames;
 
 }  // namespace
@@ -129,7 +129,15 @@ std::string CzeProject::ToJson() const {
   return Document() ? zemodel::DocumentText(*Document()) : std::string();
 }
 
-const std::string& CzeProject::Path() const { return Document() ? Document()->path : kNoPath; }
+const std::string& CzeProject::Path() const { return Document() ? Document()->path : kNoText; }
+
+const std::string& CzeProject::ProjectName() const {
+  return Document() ? Document()->projectName : kNoText;
+}
+
+const std::string& CzeProject::ScenarioName() const {
+  return Document() ? Document()->scenarioName : kNoText;
+}
 
 bool CzeProject::IsModified() const { return Document() && Document()->modified; }
 

@@ -1,0 +1,135 @@
+#include "area_factors.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "values.h"
+
+namespace zecli {
+
+namespace {
+
+std::string Shown(const std::string& name) {
+  constexpr std::size_t kShown = 40;
+  return name.size() <= kShown ? name : name.substr(0, kShown) + "...";
+}
+
+// The checks every list of factors must pass, wherever it came from.
+bool CheckFactors(const std::vector<AreaFactor>& factors, const std::string& source,
+                  std::string* fault) {
+  if (factors.size() > kMaxAreaFactors) {
+    *fault = source + ": " + std::to_string(factors.size()) + " area factors; at most " +
+             std::to_string(kMaxAreaFactors) + " are allowed";
+    return false;
+  }
+  std::set<std::string> seen;
+  for (const auto& factor : factors) {
+    if (factor.name.empty()) {
+      *fault = source + ": an area name is empty";
+      return false;
+    }
+    if (factor.name.size() > kMaxAreaNameLength) {
+      *fault = source + ": the area name \"" + Shown(factor.name) + "\" is longer than " +
+               std::to_string(kMaxAreaNameLength) + " characters";
+      return false;
+    }
+    if (!seen.insert(factor.name).second) {
+      *fault = source + ": the area \"" + factor.name + "\" is given twice";
+      return false;
+    }
+  }
+  return true;
+}
+
+// A JSON percent: a whole number above 0, written 150 or 150.0.
+bool ReadJsonPercent(const nlohmann::ordered_json& value, std::int32_t& percent) {
+  if (!value.is_number()) return false;
+  const double number = value.get<double>();
+  if (!(number > 0) || number > 2147483647.0 || std::floor(number) != number) return false;
+  percent = static_cast<std::int32_t>(number);
+  return true;
+}
+
+}  // namespace
+
+bool ReadAreaFactorArgs(const std::vector<std::string>& args, std::vector<AreaFactor>& factors,
+                        std::string* fault) {
+  factors.clear();
+  for (const auto& arg : args) {
+    const auto equals = arg.rfind('=');
+    if (equals == std::string::npos) {
+      *fault = "--area-factor " + arg + ": expected NAME=PERCENT";
+      return false;
+    }
+    const auto percent = ReadPercent(std::string_view(arg).substr(equals + 1));
+    if (!percent) {
+      *fault = "--area-factor " + arg + ": the percent must be a whole number above 0";
+      return false;
+    }
+    factors.push_back({arg.substr(0, equals), *percent});
+  }
+  return CheckFactors(factors, "--area-factor", fault);
+}
+
+bool ReadAreaFactorsFile(const std::string& path, std::vector<AreaFactor>& factors,
+                         std::string* fault) {
+  factors.clear();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    *fault = path + (std::filesystem::exists(path, ec) ? ": not a file" : ": no such file");
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *fault = path + ": cannot be read";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+
+  // nlohmann keeps the last of two equal keys; the callback sees them all.
+  std::set<std::string> keys;
+  std::string twice;
+  const auto noteKeys = [&](int depth, nlohmann::ordered_json::parse_event_t event,
+                            nlohmann::ordered_json& parsed) {
+    if (depth == 1 && event == nlohmann::ordered_json::parse_event_t::key && parsed.is_string() &&
+        !keys.insert(parsed.get<std::string>()).second && twice.empty()) {
+      twice = parsed.get<std::string>();
+    }
+    return true;
+  };
+  nlohmann::ordered_json object;
+  try {
+    object = nlohmann::ordered_json::parse(text.str(), noteKeys);
+  } catch (const nlohmann::json::parse_error& e) {
+    std::string what = e.what();
+    const auto bracket = what.find("] ");
+    if (bracket != std::string::npos) what = what.substr(bracket + 2);
+    *fault = path + ": not JSON: " + what;
+    return false;
+  }
+  if (!object.is_object()) {
+    *fault = path + ": not a JSON object of area names and percents";
+    return false;
+  }
+  if (!twice.empty()) {
+    *fault = path + ": the area \"" + twice + "\" is given twice";
+    return false;
+  }
+  for (const auto& [name, value] : object.items()) {
+    AreaFactor factor{name, 0};
+    if (!ReadJsonPercent(value, factor.percent)) {
+      *fault = path + ": \"" + Shown(name) + "\": the percent must be a whole number above 0";
+      return false;
+    }
+    factors.push_back(std::move(factor));
+  }
+  return CheckFactors(factors, path, fault);
+}
+
+}  // namespace zecli

@@ -1,0 +1,212 @@
+#include "inputs.h"
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "keydata32.h"
+#include "paths.h"
+#include "textnum32.h"
+#include "values.h"
+
+namespace zecli {
+
+namespace {
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool ReadText(const fs::path& file, std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return !in.bad();
+}
+
+bool ReadFactorOption(const char* option, const std::string& text, double& value,
+                      std::string* fault) {
+  const auto read = ReadPositiveFactor(text);
+  if (!read) {
+    *fault = std::string(option) + " " + text + ": the factor must be a finite number above 0";
+    return false;
+  }
+  value = *read;
+  return true;
+}
+
+bool CheckFrequency(const char* option, const std::string& text, std::string* fault) {
+  if (IsFrequency(text)) return true;
+  *fault = std::string(option) + " " + text + ": the frequency must be 50 or 60";
+  return false;
+}
+
+bool CheckFactors(const Options& options, JobInputs& inputs, std::string* fault) {
+  const int given = (options.factor ? 1 : 0) + (options.areaFactors.empty() ? 0 : 1) +
+                    (options.areaFactorsFile ? 1 : 0);
+  if (given != 1) {
+    *fault = "give exactly one of --factor, --area-factor and --area-factors";
+    return false;
+  }
+  if (options.factor) {
+    double factor = 0;
+    if (!ReadFactorOption("--factor", *options.factor, factor, fault)) return false;
+    inputs.factor = factor;
+    return true;
+  }
+  if (options.areaFactorsFile) {
+    return ReadAreaFactorsFile(Absolute(*options.areaFactorsFile).string(), inputs.areaFactors,
+                               fault);
+  }
+  return ReadAreaFactorArgs(options.areaFactors, inputs.areaFactors, fault);
+}
+
+bool CheckSettings(const Options& options, JobInputs& inputs, std::string* fault) {
+  if (!ReadFactorOption("--cm", options.cm, inputs.cm, fault)) return false;
+  if (!ReadFactorOption("--mm", options.mm, inputs.mm, fault)) return false;
+  if (!CheckFrequency("--from-hz", options.fromHz, fault)) return false;
+  if (!CheckFrequency("--to-hz", options.toHz, fault)) return false;
+  const auto voltages = ReadVoltages(options.voltages);
+  if (!voltages) {
+    *fault = "--voltages " + options.voltages + ": each voltage must be a number above 0";
+    return false;
+  }
+  inputs.voltages = *voltages;
+  return true;
+}
+
+bool FindProjectFile(const std::string& given, fs::path& file, std::string* fault) {
+  const auto path = Absolute(given);
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (fs::is_regular_file(status)) {
+    file = path;
+    return true;
+  }
+  if (!fs::is_directory(status)) {
+    *fault = path.string() + (fs::exists(status) ? ": not a project folder or file"
+                                                 : ": no such project folder or file");
+    return false;
+  }
+  file = path / "project.json";
+  if (fs::is_regular_file(file, ec)) return true;
+  *fault = path.string() + ": no project.json in this folder";
+  return false;
+}
+
+bool LoadProject(JobInputs& inputs, std::string* fault) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!ReadText(inputs.projectFile, inputs.projectText)) {
+    *fault = inputs.projectFile.string() + ": cannot be read";
+    return false;
+  }
+  std::string error;
+  inputs.project = CzeProject::FromJson(inputs.projectText, inputs.projectFile.c_str(), &error);
+  if (!inputs.project) {
+    *fault = error.empty() ? inputs.projectFile.string() + ": cannot be loaded" : error;
+    return false;
+  }
+  inputs.projectName = inputs.project->ProjectName();
+  inputs.scenarioName = inputs.project->ScenarioName();
+  inputs.loadSeconds = SecondsSince(start);
+  return true;
+}
+
+// Opens and closes a keyed data file; a malformed file fails with the
+// reader's own message, which names the file and the line.
+bool CheckKeyedData(const fs::path& file, std::string* fault) {
+  std::vector<std::string> messages;
+  const auto previous = textnum_set_message_sink(
+      [&messages](std::string_view message) { messages.emplace_back(message); });
+  const int opened = _ze_ld_31(file.c_str());
+  if (opened) _ze_ld_34(file.c_str());
+  textnum_set_message_sink(previous);
+  if (opened) return true;
+  *fault = messages.empty() ? file.string() + ": cannot be read" : messages.front();
+  return false;
+}
+
+bool CheckRulesFile(const std::string& given, JobInputs& inputs, std::string* fault) {
+  inputs.rulesFile = Absolute(given);
+  std::error_code ec;
+  const auto status = fs::status(inputs.rulesFile, ec);
+  if (!fs::exists(status) || !fs::is_regular_file(status)) {
+    *fault = inputs.rulesFile.string() + (fs::exists(status) ? ": not a file" : ": no such file");
+    return false;
+  }
+  return CheckKeyedData(inputs.rulesFile, fault);
+}
+
+bool CheckProject(const Options& options, JobInputs& inputs, std::string* fault) {
+  if (!FindProjectFile(options.project, inputs.projectFile, fault)) return false;
+  inputs.projinfo = inputs.projectFile.parent_path() / "projinfo";
+  std::error_code ec;
+  // A missing projinfo is the module's to tell (it then takes I-P); a
+  // malformed one is refused here.
+  if (fs::exists(inputs.projinfo, ec) && !CheckKeyedData(inputs.projinfo, fault)) return false;
+  return LoadProject(inputs, fault);
+}
+
+// The report must not take the place of a file the job reads or keeps.
+bool CheckReportPlace(const JobInputs& inputs, std::string* fault) {
+  const fs::path kept[] = {inputs.projectFile,
+                           inputs.projinfo,
+                           inputs.rulesFile,
+                           inputs.jobFolder / inputs.projectFile.filename(),
+                           inputs.jobFolder / "projinfo",
+                           inputs.jobFolder / "scaleError.rep"};
+  for (const auto& file : kept) {
+    if (!SamePath(inputs.reportFile, file)) continue;
+    *fault = inputs.reportFile.string() + ": the report would overwrite " + file.string();
+    return false;
+  }
+  return true;
+}
+
+bool CheckWrites(const Options& options, JobInputs& inputs, std::string* fault) {
+  fs::path pending;
+  inputs.jobFolder = inputs.projectFile.parent_path();
+  if (options.output) {
+    inputs.outputFolder = Absolute(*options.output);
+    if (!CheckOutputFolder(*inputs.outputFolder, fault)) return false;
+    inputs.jobFolder = *inputs.outputFolder;
+    pending = inputs.jobFolder;
+  } else if (!CheckWritableFolder(inputs.jobFolder, fault)) {
+    // The reports are written there even on a dry run, and the save writes
+    // a temporary file beside the project.
+    return false;
+  }
+  inputs.reportFile = options.report ? Absolute(*options.report) : inputs.jobFolder / "scale.rep";
+  if (!CheckReportPlace(inputs, fault)) return false;
+  if (!CheckWritableFile(inputs.jobFolder / "scaleError.rep", pending, fault)) return false;
+  return CheckWritableFile(inputs.reportFile, pending, fault);
+}
+
+void NoteUnknownAreas(JobInputs& inputs) {
+  CStrList list;
+  inputs.project->GetAreas(list, 1);
+  const std::set<std::string> areas(list.Items().begin(), list.Items().end());
+  for (const auto& factor : inputs.areaFactors) {
+    if (areas.count(factor.name)) continue;
+    inputs.warnings.push_back("no area \"" + factor.name + "\" in " + inputs.projectFile.string() +
+                              "; its factor is not used");
+  }
+}
+
+}  // namespace
+
+bool CheckInputs(const Options& options, JobInputs& inputs, std::string* fault) {
+  inputs.startFolder = fs::current_path();
+  if (!CheckFactors(options, inputs, fault)) return false;
+  if (!CheckSettings(options, inputs, fault)) return false;
+  if (!CheckProject(options, inputs, fault)) return false;
+  if (!CheckRulesFile(options.rules, inputs, fault)) return false;
+  if (!CheckWrites(options, inputs, fault)) return false;
+  NoteUnknownAreas(inputs);
+  return true;
+}
+
+}  // namespace zecli

@@ -1,0 +1,51 @@
+// Every input of a job, checked before anything is written.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "area_factors.h"
+#include "options.h"
+#include "zeapi.h"
+
+namespace zecli {
+
+// What a job runs on. Paths are absolute, so that the job can run in
+// another folder than the one ze-scale was started in.
+struct JobInputs {
+  std::filesystem::path startFolder;  // where ze-scale was started
+  std::filesystem::path projectFile;  // the project.json given
+  std::filesystem::path projinfo;     // beside it; may be missing
+  std::filesystem::path rulesFile;
+  std::optional<std::filesystem::path> outputFolder;
+  std::filesystem::path jobFolder;  // the project's folder, or the output folder
+  std::filesystem::path reportFile;
+
+  std::optional<double> factor;         // one factor for every area, or
+  std::vector<AreaFactor> areaFactors;  // a factor per area
+  double cm = 1;
+  double mm = 1;
+  std::vector<std::string> voltages;
+
+  // The project as loaded for the check: the file's text, its names, and the
+  // project itself.
+  std::string projectText;
+  std::string projectName;
+  std::string scenarioName;
+  std::unique_ptr<CzeProject> project;
+  double loadSeconds = 0;
+
+  // Not faults, but worth telling: area factors that name no area.
+  std::vector<std::string> warnings;
+};
+
+// Checks the command line, the project, the rules file, the area factors,
+// the report and the output folder, loading the project on the way. Gives
+// true and fills `inputs`; or false and the fault (naming the file or the
+// option, and what is wrong), having written nothing.
+bool CheckInputs(const Options& options, JobInputs& inputs, std::string* fault);
+
+}  // namespace zecli

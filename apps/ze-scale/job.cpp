@@ -1,0 +1,183 @@
+#include "job.h"
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+
+#include "pgwin.h"
+#include "qwtdlg32.h"
+#include "textnum32.h"
+#include "ze_scale.h"
+
+namespace zecli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The platform's sinks for the life of a job: the module's messages and the
+// error list are collected. The messages are printed once the status window
+// has closed, so that they never share a line with the progress line.
+class JobSinks {
+ public:
+  JobSinks(std::vector<std::string>* messages, std::vector<std::string>* heldValues) {
+    m_messages = textnum_set_message_sink(
+        [messages](std::string_view message) { messages->emplace_back(message); });
+    m_errorList = qwt_set_error_list_sink(
+        [heldValues](void*, const char*, const std::vector<std::string>& lines) {
+          *heldValues = lines;
+          return 1;
+        });
+  }
+  ~JobSinks() {
+    textnum_set_message_sink(m_messages);
+    qwt_set_error_list_sink(m_errorList);
+  }
+  JobSinks(const JobSinks&) = delete;
+  JobSinks& operator=(const JobSinks&) = delete;
+
+ private:
+  MessageSink m_messages;
+  ErrorListSink m_errorList;
+};
+
+// The job's folder as the current folder, for the life of the object.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : m_previous(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~InFolder() {
+    std::error_code ec;
+    fs::current_path(m_previous, ec);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path m_previous;
+};
+
+StatusMode ToStatusMode(ProgressWhen when) {
+  switch (when) {
+    case ProgressWhen::Always:
+      return StatusMode::Always;
+    case ProgressWhen::Never:
+      return StatusMode::Never;
+    case ProgressWhen::Auto:
+      break;
+  }
+  return StatusMode::Auto;
+}
+
+// Copies project.json and projinfo into the output folder and opens the
+// copy, which the job then scales and saves.
+bool PrepareOutput(JobInputs& inputs, JobOutcome& outcome, std::string* fault) {
+  const auto start = Clock::now();
+  const fs::path& folder = *inputs.outputFolder;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec) fs::copy_file(inputs.projectFile, outcome.projectFile, ec);
+  if (!ec && fs::exists(inputs.projinfo)) {
+    fs::copy_file(inputs.projinfo, folder / "projinfo", ec);
+  }
+  if (ec) {
+    *fault = folder.string() + ": the project cannot be copied there: " + ec.message();
+    return false;
+  }
+  // Only one copy of the project stays open, so that every lookup of the
+  // model finds the copy.
+  inputs.project.reset();
+  std::string error;
+  inputs.project = CzeProject::FromJson(inputs.projectText, outcome.projectFile.c_str(), &error);
+  if (!inputs.project) {
+    *fault = error;
+    return false;
+  }
+  outcome.loadSeconds += SecondsSince(start);
+  return true;
+}
+
+std::unique_ptr<KORVAN_ANALYZER> FactorRecord(const std::vector<AreaFactor>& factors) {
+  auto record = std::make_unique<KORVAN_ANALYZER>();  // zeroed; too large for the stack
+  for (std::size_t i = 0; i < factors.size(); ++i) {
+    text_copy(record->aAreas[i].szName, factors[i].name);
+    record->aAreas[i].nPercent = factors[i].percent;
+  }
+  record->nCount = static_cast<std::int32_t>(factors.size());
+  return record;
+}
+
+// Constructs the context on the project, scales, and shows the error list
+// when asked. Gives false when the context is not valid.
+bool Scale(const Options& options, JobInputs& inputs, JobOutcome& outcome) {
+  CzeScale scale(inputs.projectName.c_str(), inputs.scenarioName.c_str(), inputs.rulesFile.c_str(),
+                 "", inputs.reportFile.c_str(), 0, inputs.project.get());
+  if (!scale.IsValid()) return false;
+  scale.Set_WIRE_SIZE_UNITS_INPUT(CzeString(options.wireSizeUnits));
+  CStrList voltages;
+  for (const auto& voltage : inputs.voltages) voltages.Append(voltage.c_str(), 0);
+  const int report = options.noReport ? 0 : 1;
+  const int electrical = options.electrical ? 1 : 0;
+  if (inputs.factor) {
+    scale.Scale(*inputs.factor, inputs.cm, inputs.mm, CzeString(options.fromHz),
+                CzeString(options.toHz), report, voltages, electrical);
+  } else {
+    const auto record = FactorRecord(inputs.areaFactors);
+    scale.Scale(*record, inputs.cm, inputs.mm, CzeString(options.fromHz), CzeString(options.toHz),
+                report, voltages, electrical);
+  }
+  outcome.errorLines = scale.m_nErrors;
+  if (options.showErrors) scale.ShowScalingErrors();
+  return true;
+}
+
+// Runs the module in the job's folder and then prints its messages. Gives
+// false when the context is not valid.
+bool RunModule(const Options& options, JobInputs& inputs, JobOutcome& outcome) {
+  status_set_mode(ToStatusMode(options.progress));
+  std::vector<std::string> messages;
+  bool valid = false;
+  {
+    const JobSinks sinks(&messages, &outcome.heldValues);
+    const InFolder inFolder(inputs.jobFolder);
+    const auto start = Clock::now();
+    valid = Scale(options, inputs, outcome);
+    outcome.scaleSeconds = SecondsSince(start);
+  }
+  for (const auto& message : messages) std::cerr << "ze-scale: " << message << '\n';
+  return valid;
+}
+
+}  // namespace
+
+int RunJob(const Options& options, JobInputs& inputs, JobOutcome& outcome, std::string* fault) {
+  outcome.loadSeconds = inputs.loadSeconds;
+  outcome.projectFile = inputs.jobFolder / inputs.projectFile.filename();
+  outcome.errorFile = inputs.jobFolder / "scaleError.rep";
+  if (inputs.outputFolder && !PrepareOutput(inputs, outcome, fault)) return 1;
+  outcome.visits = CountVisits(*inputs.project, inputs.areaFactors);
+  if (!RunModule(options, inputs, outcome)) {
+    *fault = "the scaling context could not start on " + outcome.projectFile.string();
+    return 1;
+  }
+  if (options.dryRun) return 0;
+
+  const auto start = Clock::now();
+  std::string error;
+  if (!inputs.project->Save(&error)) {
+    *fault = outcome.projectFile.string() + ": the project cannot be saved: " + error;
+    return 1;
+  }
+  outcome.saveSeconds = SecondsSince(start);
+  outcome.saved = true;
+  return 0;
+}
+
+}  // namespace zecli

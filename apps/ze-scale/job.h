@@ -1,0 +1,35 @@
+// One scaling job: the module run on the checked inputs, in the job's
+// folder, and the project saved.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "inputs.h"
+#include "options.h"
+#include "visits.h"
+
+namespace zecli {
+
+struct JobOutcome {
+  Visits visits;
+  int errorLines = 0;                   // lines the error report received
+  std::vector<std::string> heldValues;  // the error list, with --show-errors
+  std::filesystem::path projectFile;    // the project the job ran on
+  std::filesystem::path errorFile;      // scaleError.rep in the job's folder
+  bool saved = false;
+  double loadSeconds = 0;
+  double scaleSeconds = 0;
+  double saveSeconds = 0;
+};
+
+// Runs the job: with --output the project folder is copied first; the
+// module then runs with the job's folder as the current folder (restored
+// afterwards), and the project is saved unless it is a dry run. The
+// module's messages are printed on standard error once it has run. Gives 0
+// when the job is done; 1 with the fault when the output folder cannot be prepared, the
+// scaling context is not valid or the project cannot be saved.
+int RunJob(const Options& options, JobInputs& inputs, JobOutcome& outcome, std::string* fault);
+
+}  // namespace zecli

@@ -1,0 +1,101 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+namespace zecli {
+
+namespace {
+
+constexpr const char* kDescription =
+    "Scales the capacity of an estimating project by the rules of a scaling rules file, and "
+    "relocates it when the factor is 1.";
+
+constexpr const char* kFooter =
+    "Exactly one of --factor, --area-factor and --area-factors is given. Relative paths are "
+    "taken from the current folder; the job runs in the project's folder (or in DIR with "
+    "--output), where projinfo is read and scaleError.rep is written.\n"
+    "Exit status: 0 done, 1 the job could not run or the project could not be saved, 2 an input "
+    "is wrong (nothing was written).";
+
+// Records an optional text only when the option was given.
+void AddOptional(CLI::App& app, const char* names, const char* typeName,
+                 std::optional<std::string>& target, const char* help) {
+  app.add_option_function<std::string>(
+         names, [&target](const std::string& value) { target = value; }, help)
+      ->type_name(typeName);
+}
+
+}  // namespace
+
+std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options) {
+  CLI::App app{kDescription, "ze-scale"};
+  app.footer(kFooter);
+  app.set_version_flag("--version", ZE_SCALE_VERSION);
+
+  app.add_option("PROJECT", options.project, "a project folder, or its project.json")
+      ->required()
+      ->type_name("");
+  app.add_option("-r,--rules", options.rules, "scaling rules file")->required()->type_name("FILE");
+  AddOptional(app, "-f,--factor", "F", options.factor,
+              "one scale factor for every area; 1 relocates only");
+  app.add_option("-a,--area-factor", options.areaFactors,
+                 "a factor for one area in percent, split at the last '=' (repeatable); areas not "
+                 "named are not visited")
+      ->type_size(1)
+      ->allow_extra_args(false)
+      ->type_name("NAME=PERCENT");
+  AddOptional(app, "--area-factors", "FILE", options.areaFactorsFile,
+              "a JSON object {\"area name\": percent} file");
+  AddOptional(app, "--report", "FILE", options.report,
+              "the scaling report (default: scale.rep in the job's folder)");
+  app.add_flag("--no-report", options.noReport, "write no report lines");
+  app.add_option("--cm", options.cm, "the CM factor")->capture_default_str()->type_name("F");
+  app.add_option("--mm", options.mm, "the MM factor (labour hours)")
+      ->capture_default_str()
+      ->type_name("F");
+  app.add_option("--from-hz", options.fromHz, "source electrical frequency, 50 or 60")
+      ->capture_default_str()
+      ->type_name("HZ");
+  app.add_option("--to-hz", options.toHz, "target electrical frequency, 50 or 60")
+      ->capture_default_str()
+      ->type_name("HZ");
+  app.add_option("--voltages", options.voltages,
+                 "voltage list of the target location, comma-separated")
+      ->type_name("LIST");
+  app.add_flag("--electrical", options.electrical, "voltage and wire-size conversions on");
+  app.add_option("--wire-size-units", options.wireSizeUnits, "wire-size input units (M for metric)")
+      ->type_name("U");
+  AddOptional(app, "-o,--output", "DIR", options.output,
+              "copy project.json and projinfo to DIR (new or empty) and run the job there");
+  app.add_flag("--dry-run", options.dryRun, "run the job and write the reports, save nothing");
+  app.add_flag("--show-errors", options.showErrors,
+               "list the values held at their limits at the end");
+  std::string progress = "auto";
+  app.add_option("--progress", progress,
+                 "progress line on standard error: auto (a terminal), always, never")
+      ->check(CLI::IsMember({"auto", "always", "never"}))
+      ->capture_default_str()
+      ->type_name("WHEN");
+  app.add_flag("--timings", options.timings, "print the time of load, scaling and save");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "ze-scale: " << e.what() << "\nRun with --help for more information.\n";
+    return 2;
+  }
+  options.progress = progress == "always"  ? ProgressWhen::Always
+                     : progress == "never" ? ProgressWhen::Never
+                                           : ProgressWhen::Auto;
+  return std::nullopt;
+}
+
+}  // namespace zecli

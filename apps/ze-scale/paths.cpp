@@ -1,0 +1,86 @@
+#include "paths.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+namespace zecli {
+
+namespace {
+
+bool Writable(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+}  // namespace
+
+fs::path Absolute(const fs::path& path) { return fs::absolute(path).lexically_normal(); }
+
+bool SamePath(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  const auto left = fs::weakly_canonical(a, ec);
+  if (ec) return Absolute(a) == Absolute(b);
+  const auto right = fs::weakly_canonical(b, ec);
+  if (ec) return Absolute(a) == Absolute(b);
+  return left == right;
+}
+
+bool CheckWritableFile(const fs::path& file, const fs::path& pendingFolder, std::string* fault) {
+  std::error_code ec;
+  const auto status = fs::status(file, ec);
+  if (fs::is_directory(status)) {
+    *fault = file.string() + ": cannot be written: it is a folder";
+    return false;
+  }
+  if (fs::exists(status)) {
+    if (Writable(file)) return true;
+    *fault = file.string() + ": cannot be written: permission denied";
+    return false;
+  }
+  const auto folder = file.parent_path();
+  if (!pendingFolder.empty() && SamePath(folder, pendingFolder)) return true;
+  if (!fs::is_directory(folder, ec)) {
+    *fault = file.string() + ": cannot be written: no folder " + folder.string();
+    return false;
+  }
+  if (!Writable(folder)) {
+    *fault = file.string() + ": cannot be written: the folder is not writable";
+    return false;
+  }
+  return true;
+}
+
+bool CheckWritableFolder(const fs::path& folder, std::string* fault) {
+  if (Writable(folder)) return true;
+  *fault = folder.string() + ": the project folder cannot be written";
+  return false;
+}
+
+bool CheckOutputFolder(const fs::path& folder, std::string* fault) {
+  std::error_code ec;
+  const auto status = fs::status(folder, ec);
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) {
+      *fault = folder.string() + ": the output folder is not a folder";
+      return false;
+    }
+    if (!fs::is_empty(folder, ec) || ec) {
+      *fault = folder.string() + ": the output folder is not empty";
+      return false;
+    }
+    if (!Writable(folder)) {
+      *fault = folder.string() + ": the output folder is not writable";
+      return false;
+    }
+    return true;
+  }
+  // A new folder: the job creates it and its missing parents, so the
+  // nearest parent that exists must be a folder that can be written.
+  auto parent = folder.parent_path();
+  while (!parent.empty() && !fs::exists(parent, ec)) parent = parent.parent_path();
+  if (parent.empty() || !fs::is_directory(parent, ec) || !Writable(parent)) {
+    *fault = folder.string() + ": the output folder cannot be created";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zecli

@@ -1,0 +1,28 @@
+// Reading the numbers and lists of the command line. Each reader gives the
+// value, or nothing when the text is not acceptable; the caller names the
+// option in its message.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zecli {
+
+// A finite number above 0 in C-locale notation ("1.5", "2e-1").
+std::optional<double> ReadPositiveFactor(std::string_view text);
+
+// A whole number above 0 that fits a 32-bit percent ("150"; not "1.5",
+// "+150" or "0").
+std::optional<std::int32_t> ReadPercent(std::string_view text);
+
+// "50" or "60".
+bool IsFrequency(std::string_view text);
+
+// The items of a comma-separated voltage list, each a number above 0;
+// an empty text is an empty list. Nothing when an item is not a voltage.
+std::optional<std::vector<std::string>> ReadVoltages(std::string_view text);
+
+}  // namespace zecli

@@ -1,0 +1,22 @@
+// What a job visits, told from the project before it runs: the areas it
+// scales (all of them, or those with a factor) and their components.
+#pragma once
+
+#include <vector>
+
+#include "area_factors.h"
+#include "zeapi.h"
+
+namespace zecli {
+
+struct Visits {
+  int areas = 0;
+  int components = 0;
+};
+
+// With `areaFactors` empty every area is visited; otherwise only the areas
+// named there. Areas and components that the model cannot open are not
+// counted, as the job passes them over.
+Visits CountVisits(CzeProject& project, const std::vector<AreaFactor>& areaFactors);
+
+}  // namespace zecli

@@ -1,0 +1,225 @@
+// Jobs run by ze-scale on a copy of the example plant.
+#include <nlohmann/json.hpp>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+
+namespace zecli_test {
+namespace {
+
+using nlohmann::json;
+
+std::vector<std::string> Job(std::vector<std::string> more) {
+  std::vector<std::string> args = {"plant", "--rules", "plant/rules.txt"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// A summary as ze-scale prints it.
+std::string Summary(const std::string& what, int areas, int components, int errors,
+                    const std::string& folder, const std::string& project) {
+  return "SOLVENT-PLANT / BASE: " + what + "\n" + "  areas visited:      " + std::to_string(areas) +
+         "\n" + "  components visited: " + std::to_string(components) + "\n" +
+         "  error lines:        " + std::to_string(errors) + "\n" +
+         "  report:             " + folder + "/scale.rep" + "\n" +
+         "  error report:       " + folder + "/scaleError.rep" + "\n" +
+         "  project:            " + project + "\n";
+}
+
+json LoadJson(const fs::path& file) { return json::parse(zetest::ReadFile(file)); }
+
+// A component of the project by its own name (after the item type code).
+const json& Component(const json& project, const std::string& name) {
+  for (const auto& area : project.at("areas")) {
+    for (const auto& component : area.at("components")) {
+      if (component.at("name").get<std::string>().substr(14) == name) return component;
+    }
+  }
+  throw std::runtime_error("no component " + name);
+}
+
+// The values of the example held at their template limits at factor 1.5.
+const char* const kHeldAtOnePointFive =
+    "\nDVT CONE ROOF TK-101 Liquid volume scaled value is beyond limit. Original value   "
+    "80000.00 is retained.\n"
+    "\nDCP CENTRIF   P-201 Liquid flow rate scaled value is beyond limit. Original value    "
+    "2400.00 is retained.\n"
+    "\nHE 2 FIXED T SE-302 Heat transfer area scaled value is beyond limit. Original value    "
+    "4000.00 is retained.\n"
+    "\nCKNOWN COST   X-401 WATER TREATMENT Quoted cost/item scaled value is beyond limit. "
+    "Original value is  480000.00 retained.\n";
+
+TEST_F(CliTest, ScalesTheExampleInPlaceAndSavesIt) {
+  const Outcome run = Scale(Job({"--factor", "1.5"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            Summary("scaled by factor 1.5", 4, 26, 4, "plant", "plant/project.json (saved)"));
+  const std::string report = zetest::ReadFile(plant / "scale.rep");
+  EXPECT_EQ(report.rfind("\n\nProject: SOLVENT-PLANT\nTime: ", 0), 0u) << report.substr(0, 200);
+  EXPECT_NE(report.find("\nScale Factor: 150.000000  Percent\nCM:1.000000\nMM:1.000000\n"),
+            std::string::npos);
+  EXPECT_EQ(zetest::ReadFile(plant / "scaleError.rep"), kHeldAtOnePointFive);
+
+  const json saved = LoadJson(plant / "project.json");
+  const json& main = Component(saved, "CW-401");
+  EXPECT_EQ(main.at("attributes").at("CpBuriedConfiguration"), "TYPE 2");
+  EXPECT_EQ(main.at("attributes").at("CpPipeDiameter").at("value"), 16);
+  EXPECT_FALSE(Component(saved, "TK-101").at("attributes").contains("CpEquipmentWeight"));
+}
+
+// The simulator case is found by the project and scenario names that
+// ze-scale hands to the module, as project.json gives them.
+// The module does not scale streams, raw materials and products yet; this
+// test waits for them (it also checks that the names ze-scale passes find
+// the simulator case).
+TEST_F(CliTest, DISABLED_StreamsOfTheSimulatorCaseAreScaled) {
+  const Outcome run = Scale(Job({"--factor", "1.5", "--dry-run"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string report = zetest::ReadFile(plant / "scale.rep");
+  EXPECT_NE(report.find("\n\nAll Streams\n\nStream|S-101 CRUDE FEED"), std::string::npos);
+  EXPECT_NE(report.find("\n\nSimulator Streams\n\nStream|T-301"), std::string::npos);
+  EXPECT_NE(report.find("\n\nSystem/Simulator Streams\n\nStream|CW SYSTEM"), std::string::npos);
+  // A raw material is recorded by its description and its rate before scaling.
+  EXPECT_NE(report.find("\nRaw Material|Crude acetone from the storage farm|Rate|52000.000000"),
+            std::string::npos);
+}
+
+TEST_F(CliTest, DryRunWritesTheReportsAndLeavesTheProjectAsItWas) {
+  const std::string before = zetest::ReadFile(plant / "project.json");
+
+  const Outcome run = Scale(Job({"--factor", "1.5", "--dry-run", "--timings"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(zetest::ReadFile(plant / "project.json"), before);
+  EXPECT_EQ(run.out.rfind(Summary("scaled by factor 1.5 (dry run)", 4, 26, 4, "plant",
+                                  "plant/project.json (not saved: --dry-run)"),
+                          0),
+            0u)
+      << run.out;
+  EXPECT_TRUE(std::regex_search(
+      run.out, std::regex("\n  timings: +load [0-9.]+ s, scaling [0-9.]+ s, save [0-9.]+ s\n$")))
+      << run.out;
+  EXPECT_EQ(zetest::ReadFile(plant / "scaleError.rep"), kHeldAtOnePointFive);
+  EXPECT_EQ(zetest::ReadFile(plant / "scale.rep").rfind("\n\nProject: SOLVENT-PLANT\n", 0), 0u);
+}
+
+TEST_F(CliTest, OutputRunsOnACopyAndLeavesTheSourceUntouched) {
+  const auto before = Snapshot(plant);
+
+  // Relative paths are taken from the folder ze-scale starts in.
+  const Outcome run = Scale(Job({"-f", "1.5", "--output", "runs/x1.5", "--report", "x1.5.rep"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Snapshot(plant), before);
+  const fs::path out = work / "runs" / "x1.5";
+  EXPECT_EQ(zetest::ReadFile(out / "projinfo"), zetest::ReadFile(plant / "projinfo"));
+  EXPECT_EQ(zetest::ReadFile(out / "scaleError.rep"), kHeldAtOnePointFive);
+  EXPECT_EQ(zetest::ReadFile(work / "x1.5.rep").rfind("\n\nProject: SOLVENT-PLANT\n", 0), 0u);
+  EXPECT_FALSE(fs::exists(out / "scale.rep"));
+  EXPECT_NE(zetest::ReadFile(out / "project.json"), zetest::ReadFile(plant / "project.json"));
+  EXPECT_EQ(run.out,
+            "SOLVENT-PLANT / BASE: scaled by factor 1.5\n"
+            "  areas visited:      4\n"
+            "  components visited: 26\n"
+            "  error lines:        4\n"
+            "  report:             x1.5.rep\n"
+            "  error report:       runs/x1.5/scaleError.rep\n"
+            "  project:            runs/x1.5/project.json (saved)\n");
+}
+
+TEST_F(CliTest, FactorOneRelocatesWithTheMmFactor) {
+  const Outcome run = Scale(Job({"--factor", "1", "--mm", "1.15", "--output", "reloc"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path out = work / "reloc";
+  EXPECT_EQ(run.out,
+            Summary("relocated (factor 1)", 4, 26, 0, "reloc", "reloc/project.json (saved)"));
+  EXPECT_NE(zetest::ReadFile(out / "scale.rep")
+                .find("\nScale Factor: 100.000000  Percent\n"
+                      "CM:1.000000\nMM:1.150000\n"),
+            std::string::npos);
+  EXPECT_EQ(zetest::ReadFile(out / "scaleError.rep"), "");
+  const json saved = LoadJson(out / "project.json");
+  const json& tank = Component(saved, "TK-101").at("attributes");
+  EXPECT_EQ(tank.at("CpLaborHours").at("value"), 1610);
+  EXPECT_EQ(tank.at("CpLiquidVolume").at("value"), 80000);
+}
+
+TEST_F(CliTest, AreaFactorsVisitOnlyTheAreasNamed) {
+  zetest::WriteFile(work / "factors.json", R"({"AREA    REACTION": 150})");
+  const std::vector<std::vector<std::string>> ways = {
+      Job({"--area-factor", "AREA    REACTION=150", "--output", "out"}),
+      Job({"--area-factors", "factors.json", "--output", "out"}),
+  };
+  for (const auto& args : ways) {
+    SCOPED_TRACE(args[3]);
+    fs::remove_all(work / "out");
+    const Outcome run = Scale(args);
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path out = work / "out";
+    EXPECT_EQ(run.out, Summary("scaled by area factors (1 given)", 1, 6, 1, "out",
+                               "out/project.json (saved)"));
+    const std::string report = zetest::ReadFile(out / "scale.rep");
+    EXPECT_NE(report.find("\n\nArea|AREA    REACTION\n\nScale Factor: 150.000000  Percent\n\n"),
+              std::string::npos);
+    EXPECT_EQ(report.find("Area|AREA    FEED PREPARATION"), std::string::npos);
+  }
+}
+
+TEST_F(CliTest, AreaFactorForNoAreaIsToldAndNotUsed) {
+  const Outcome run = Scale(Job({"-a", "AREA    NOWHERE=150", "--dry-run"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "ze-scale: warning: no area \"AREA    NOWHERE\" in " +
+                         (plant / "project.json").string() + "; its factor is not used\n");
+  EXPECT_NE(run.out.find("\n  areas visited:      0\n"), std::string::npos) << run.out;
+}
+
+TEST_F(CliTest, ShowErrorsListsTheValuesHeldAtTheirLimits) {
+  const Outcome run = Scale(Job({"-f", "1.5", "--dry-run", "--show-errors"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto list = run.out.find("Values held at their limits:\n");
+  ASSERT_NE(list, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(list),
+            "Values held at their limits:\n"
+            "  1. DVT CONE ROOF TK-101 Liquid volume scaled value is beyond limit. Original value"
+            "   80000.00 is retained.\n"
+            "  2. DCP CENTRIF   P-201 Liquid flow rate scaled value is beyond limit. Original "
+            "value    2400.00 is retained.\n"
+            "  3. HE 2 FIXED T SE-302 Heat transfer area scaled value is beyond limit. Original "
+            "value    4000.00 is retained.\n"
+            "  4. CKNOWN COST   X-401 WATER TREATMENT Quoted cost/item scaled value is beyond "
+            "limit. Original value is  480000.00 retained.\n");
+}
+
+TEST_F(CliTest, NoReportLeavesBothReportsEmpty) {
+  const Outcome run = Scale(Job({"-f", "1.5", "--no-report"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(zetest::ReadFile(plant / "scale.rep"), "");
+  EXPECT_EQ(zetest::ReadFile(plant / "scaleError.rep"), "");
+  EXPECT_NE(run.out.find("\n  error lines:        0\n  report:             plant/scale.rep "
+                         "(empty: --no-report)\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_F(CliTest, ModuleMessagesReachStandardError) {
+  fs::remove(plant / "projinfo");
+
+  const Outcome run = Scale(Job({"-f", "1.5", "--dry-run"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "ze-scale: File: projinfo cannot be opened\n");
+}
+
+}  // namespace
+}  // namespace zecli_test
