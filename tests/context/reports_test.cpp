@@ -119,3 +119,27 @@ TEST(ReportsFailureTest, ErrorReportThatCannotBeCreatedDropsLinesButCountsThem) 
 }
 
 }  // namespace
+
+namespace {
+
+// A record longer than the line buffer is cut, never past the buffer and
+// never inside a character: the report stays valid UTF-8.
+TEST_F(ReportsTest, AnOverlongLineIsCutAtACharacterBoundary) {
+  struct Case {
+    std::string text;
+    std::size_t kept;
+  };
+  const std::string fill(sizeof ctx.m_szLine - 2, 'a');  // one byte of room left
+  const Case cases[] = {
+      {fill + "b", fill.size() + 1},                       // fits exactly
+      {fill + "\xC3\xA9", fill.size()},                    // two-byte character dropped whole
+      {fill + "b\xE2\x82\xAC", fill.size() + 1},           // three-byte character after the end
+      {fill.substr(1) + "\xE2\x82\xAC", fill.size() - 1},  // cut after two of its three bytes
+  };
+  for (const Case& c : cases) {
+    zescale::FormatLine(ctx, "%s", c.text.c_str());
+    EXPECT_EQ(std::string(ctx.m_szLine), c.text.substr(0, c.kept)) << c.text.size();
+  }
+}
+
+}  // namespace

@@ -5,11 +5,31 @@
 
 namespace zescale {
 
+namespace {
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// A text cut at `length` ends with a whole UTF-8 character: the start of a
+// character whose bytes were cut off is removed with them.
+void EndAtCharacter(char* text, std::size_t length) {
+  std::size_t end = length;
+  while (end > 0 && IsContinuation(text[end - 1])) --end;
+  if (end == 0) return;
+  const auto lead = static_cast<unsigned char>(text[end - 1]);
+  const std::size_t bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (length - (end - 1) < bytes) text[end - 1] = '\0';
+}
+
+}  // namespace
+
 void FormatLine(CzeScale& ctx, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(ctx.m_szLine, sizeof ctx.m_szLine, format, args);
+  const int written = std::vsnprintf(ctx.m_szLine, sizeof ctx.m_szLine, format, args);
   va_end(args);
+  if (written >= static_cast<int>(sizeof ctx.m_szLine)) {
+    EndAtCharacter(ctx.m_szLine, sizeof ctx.m_szLine - 1);
+  }
 }
 
 }  // namespace zescale
