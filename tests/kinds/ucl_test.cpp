@@ -49,6 +49,28 @@ TEST(UpdateLIBComponent, ShortNameGivesAnEmptyNameField) {
   EXPECT_EQ(job.Report(), "\nUCL||0\n\n||CpU|1.000000|2.000000|\n");
 }
 
+TEST(UpdateLIBComponent, NameFieldIsTheNameAfterItsFourteenthCharacter) {
+  struct Case {
+    std::string name;
+    const char* field;
+  };
+  const Case cases[] = {
+      {ComponentName("LIB", "PUMP SKID"), "PUMP SKID"},
+      {ComponentName("LIB", ""), ""},
+      {"", ""},
+      // Characters, not bytes: a code of 14 characters and 15 bytes.
+      {"LÏB           PUMPE", "PUMPE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScaleJob job(Project(c.name, json::array({Entry("E1", 1)})), kRules);
+    auto component = job.Component("AREA    ONE", 0);
+    EXPECT_EQ(job.ctx.UpdateLIBComponent("LIB", component.get(), 2.0), 1);
+    EXPECT_EQ(job.Report(), "\nUCL|" + std::string(c.field) + "|0\n\n||CpU|1.000000|2.000000|\n");
+    EXPECT_EQ(job.StatusTexts(3), std::vector<std::string>{"Scaling UCL: " + c.name});
+  }
+}
+
 TEST(UpdateLIBComponent, EmptySetWritesNothingAndIsCommitted) {
   ScaleJob job(Project(ComponentName("LIB", "PUMP SKID"), json::array()), kRules);
   auto component = job.Component("AREA    ONE", 0);

@@ -72,6 +72,41 @@ TEST(ScaleOneComponent, ItemTypeCodeSelectsTheRulesSection) {
   }
 }
 
+// Names are UTF-8: the code, the class part and the short code are counted
+// in characters, so that a letter such as "É" is never cut in two.
+TEST(ScaleOneComponent, CountsTheCharactersOfNamesNotTheirBytes) {
+  const char* rules =
+      "[PUMPÉ]\nCpInPumpE = _delete_\n"
+      "[ABCD]\nClass = EFGHIJKLMÜ\nCpInABCD = _delete_\n"
+      "[ÉCH]\nCpInECH = _delete_\n";
+  struct Case {
+    std::string name;
+    const char* itemType;  // m_szItemType afterwards, as the record shows it
+    const char* own;       // the component name of the record and the status text
+    const char* applied;
+  };
+  const Case cases[] = {
+      // A code of 14 characters but 15 bytes.
+      {"PUMPÉ         P-1", "PUMPÉ", "P-1", "||CpInPumpE||deleted\n"},
+      // The 14th character is a two-byte letter; the class part ends with it.
+      {"ABCDEFGHIJKLMÜX-1", "ABCDEFGHIJKLMÜ", "X-1", "||CpInABCD||deleted\n"},
+      // The short code of a "D" code: its second to fourth characters.
+      {"DÉCHE         D-1", "DÉCHE", "D-1", "||CpInECH||deleted\n"},
+      {"ÉÉ", "ÉÉ", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScaleJob job(OneArea(json::array({{{"name", c.name}}})), rules);
+    auto component = job.Component("AREA    ONE", 0);
+    ASSERT_TRUE(component);
+    EXPECT_EQ(job.ctx.ScaleOneComponent(*component, 2.0), 1);
+    EXPECT_STREQ(job.ctx.m_szItemType, c.itemType);
+    EXPECT_EQ(job.Report(), "\n" + std::string(c.itemType) + "|" + c.own + "\n" + c.applied);
+    EXPECT_EQ(job.StatusTexts(3),
+              std::vector<std::string>{std::string("Scaling up project component: ") + c.own});
+  }
+}
+
 TEST(ScaleOneComponent, SectionNameChoosesTheHandler) {
   // Tube data without an area, and an area with passes and length per
   // pass: the "HE 2" handler computes an area, the "HE 9" handler drops

@@ -136,6 +136,33 @@ TEST(ScaleDriver, StatusNamesThePhaseEachAreaAndEachComponent) {
   EXPECT_FLOAT_EQ(g_fProgress, 95.0f);
 }
 
+TEST(ScaleDriver, AreaStatusLeavesOutTheFirstEightCharactersOfTheName) {
+  struct Case {
+    const char* name;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"AREA    ONE", "Scaling up project area: ONE"},
+      {"AREA    ", "Scaling up project area: "},
+      {"AREA", "Scaling up project area: "},
+      // Characters, not bytes: the prefix may hold a two-byte letter.
+      {"ÁREA    ÖL", "Scaling up project area: ÖL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const nlohmann::json project = {
+        {"format", "ze-project 1"},
+        {"areas",
+         nlohmann::json::array({{{"name", c.name}, {"components", nlohmann::json::array()}}})}};
+    ScaleJob job(project.dump(), kRules);
+    ScaleAll(job, 1.5);
+    EXPECT_EQ(job.StatusTexts(4),
+              (std::vector<std::string>{"Scaling up the project. Please wait ...", c.status}));
+    // The area record shows the whole name.
+    EXPECT_NE(job.Report().find(std::string("\n\nArea|") + c.name + "\n\n"), std::string::npos);
+  }
+}
+
 TEST(ScaleDriver, ProgressStaysWithinTheAreasBudget) {
   const std::vector<std::vector<int>> projects = {
       {}, {4}, {0}, {3, 0, 7}, {13, 13, 13, 13, 13, 13, 13}, {1, 1000},

@@ -6,14 +6,14 @@
 #include "context/module_state.h"
 #include "context/report_line.h"
 #include "pgwin.h"
+#include "traversal/object_names.h"
 #include "ze_scale.h"
 
 namespace {
 
 // A component's own name follows its 14-character item type code.
 std::string_view OwnName(const CzeValueObject& component) {
-  const std::string_view name = component.ObjectName();
-  return name.size() > 14 ? name.substr(14) : std::string_view("");
+  return zescale::Characters(component.ObjectName(), zescale::kItemTypeLength);
 }
 
 }  // namespace

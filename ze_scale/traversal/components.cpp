@@ -8,13 +8,12 @@
 #include "context/report_line.h"
 #include "pgwin.h"
 #include "textnum32.h"
+#include "traversal/object_names.h"
 #include "ze_scale.h"
 
 namespace {
 
-// A component's name holds its item type code in this many characters, its
-// own name after them.
-constexpr std::size_t kItemTypeLength = 14;
+using zescale::kItemTypeLength;
 
 struct BulkSection {
   const char* section;
@@ -32,8 +31,7 @@ constexpr BulkSection kBulkSections[] = {
 // Characters [from, from + count) of `text`, trailing blanks removed, into
 // `out` (512 characters).
 void Piece(const char* text, std::size_t from, std::size_t count, char (&out)[512]) {
-  const std::string_view whole = text;
-  text_copy(out, from < whole.size() ? whole.substr(from, count) : std::string_view(""));
+  text_copy(out, zescale::Characters(text, from, count));
   text_remove_trailing_blanks(out);
 }
 
@@ -41,7 +39,7 @@ void Piece(const char* text, std::size_t from, std::size_t count, char (&out)[51
 // name, trailing blanks removed, then "+" and "-" made blanks (blanks made
 // at the end stay).
 void SetItemType(CzeScale& ctx, std::string_view objectName) {
-  text_copy(ctx.m_szItemType, objectName.substr(0, kItemTypeLength));
+  text_copy(ctx.m_szItemType, zescale::Characters(objectName, 0, kItemTypeLength));
   text_remove_trailing_blanks(ctx.m_szItemType);
   text_replace_all(ctx.m_szItemType, "+", " ");
   text_replace_all(ctx.m_szItemType, "-", " ");
@@ -113,8 +111,7 @@ int CzeScale::ScaleOneComponent(CzeProjectObject& component, double factor) {
   if (!component.IsValid()) return 0;
   const std::string_view objectName = component.ObjectName();
   SetItemType(*this, objectName);
-  const std::string_view ownName =
-      objectName.size() > kItemTypeLength ? objectName.substr(kItemTypeLength) : "";
+  const std::string_view ownName = zescale::Characters(objectName, kItemTypeLength);
   const int ownLength = static_cast<int>(ownName.size());
 
   zescale::FormatLine(*this, "Scaling up project component: %.*s", ownLength, ownName.data());

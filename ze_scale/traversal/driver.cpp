@@ -12,6 +12,7 @@
 #include "keydata32.h"
 #include "pgwin.h"
 #include "textnum32.h"
+#include "traversal/object_names.h"
 #include "ze_scale.h"
 
 namespace {
@@ -116,10 +117,9 @@ bool ScaleArea(CzeScale& ctx, const CzeString& name, double factor, bool perArea
   CzeProjectObject area(name.Text(), kClassArea, *ctx.m_pProject, 0);
   if (!area.IsValid()) return false;
 
-  const std::string_view objectName = area.ObjectName();
   // An area's name begins with an eight-character prefix ("AREA    "),
   // which the status line leaves out.
-  const std::string_view shown = objectName.size() > 8 ? objectName.substr(8) : "";
+  const std::string_view shown = zescale::Characters(area.ObjectName(), zescale::kAreaPrefixLength);
   zescale::FormatLine(ctx, "Scaling up project area: %.*s", static_cast<int>(shown.size()),
                       shown.data());
   status_write(zescale::ProgressNow(), 4, ctx.m_szLine);
