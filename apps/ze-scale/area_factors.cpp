@@ -33,6 +33,14 @@ bool CheckFactors(const std::vector<AreaFactor>& factors, const std::string& sou
       *fault = source + ": an area name is empty";
       return false;
     }
+    // The module's record ends a name at its first NUL, which would then
+    // match an area that this name does not.
+    const auto nul = factor.name.find('\0');
+    if (nul != std::string::npos) {
+      *fault = source + ": the area name \"" + Shown(factor.name.substr(0, nul)) +
+               "\\u0000...\" holds a NUL character";
+      return false;
+    }
     if (factor.name.size() > kMaxAreaNameLength) {
       *fault = source + ": the area name \"" + Shown(factor.name) + "\" is longer than " +
                std::to_string(kMaxAreaNameLength) + " characters";

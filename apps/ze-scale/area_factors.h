@@ -21,7 +21,7 @@ struct AreaFactor {
 // Reads NAME=PERCENT texts, each split at its last '='. Gives false and the
 // fault (naming the option and the value) for a text without '=', a percent
 // that is not a whole number above 0, an empty or too long name, a name
-// given twice, or more than kMaxAreaFactors texts.
+// holding a NUL, a name given twice, or more than kMaxAreaFactors texts.
 bool ReadAreaFactorArgs(const std::vector<std::string>& args, std::vector<AreaFactor>& factors,
                         std::string* fault);
 

@@ -171,6 +171,9 @@ bool CheckWrites(const Options& options, JobInputs& inputs, std::string* fault) 
   inputs.jobFolder = inputs.projectFile.parent_path();
   if (options.output) {
     inputs.outputFolder = Absolute(*options.output);
+    // "out/" names the folder "out", as the files in it are compared with it.
+    if (!inputs.outputFolder->has_filename())
+      inputs.outputFolder = inputs.outputFolder->parent_path();
     if (!CheckOutputFolder(*inputs.outputFolder, fault)) return false;
     inputs.jobFolder = *inputs.outputFolder;
     pending = inputs.jobFolder;

@@ -162,7 +162,7 @@ int RunJob(const Options& options, JobInputs& inputs, JobOutcome& outcome, std::
   outcome.projectFile = inputs.jobFolder / inputs.projectFile.filename();
   outcome.errorFile = inputs.jobFolder / "scaleError.rep";
   if (inputs.outputFolder && !PrepareOutput(inputs, outcome, fault)) return 1;
-  outcome.visits = CountVisits(*inputs.project, inputs.areaFactors);
+  outcome.visits = CountVisits(*inputs.project, inputs.factor ? nullptr : &inputs.areaFactors);
   if (!RunModule(options, inputs, outcome)) {
     *fault = "the scaling context could not start on " + outcome.projectFile.string();
     return 1;

@@ -26,13 +26,18 @@ bool SamePath(const fs::path& a, const fs::path& b) {
 bool CheckWritableFile(const fs::path& file, const fs::path& pendingFolder, std::string* fault) {
   std::error_code ec;
   const auto status = fs::status(file, ec);
-  if (fs::is_directory(status)) {
+  // "name/" can only be a folder, whether or not one is there yet.
+  if (fs::is_directory(status) || !file.has_filename()) {
     *fault = file.string() + ": cannot be written: it is a folder";
     return false;
   }
   if (fs::exists(status)) {
     if (Writable(file)) return true;
     *fault = file.string() + ": cannot be written: permission denied";
+    return false;
+  }
+  if (!pendingFolder.empty() && SamePath(file, pendingFolder)) {
+    *fault = file.string() + ": cannot be written: it is the output folder";
     return false;
   }
   const auto folder = file.parent_path();

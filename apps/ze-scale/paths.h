@@ -16,9 +16,9 @@ fs::path Absolute(const fs::path& path);
 // the file exists yet.
 bool SamePath(const fs::path& a, const fs::path& b);
 
-// A file that the job will create or overwrite: not a folder, in a folder
-// that exists (or in `pendingFolder`, which the job creates) and can be
-// written.
+// A file that the job will create or overwrite: not a folder (nor a path
+// ending in a separator, nor `pendingFolder` itself), in a folder that
+// exists (or in `pendingFolder`, which the job creates) and can be written.
 bool CheckWritableFile(const fs::path& file, const fs::path& pendingFolder, std::string* fault);
 
 // A folder that exists and can be written (the project's folder of a job

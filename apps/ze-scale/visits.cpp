@@ -27,12 +27,12 @@ int CountComponents(CzeProjectObject& area) {
 
 }  // namespace
 
-Visits CountVisits(CzeProject& project, const std::vector<AreaFactor>& areaFactors) {
+Visits CountVisits(CzeProject& project, const std::vector<AreaFactor>* areaFactors) {
   Visits visits;
   CStrList names;
   project.GetAreas(names, 1);
   for (const auto& name : names.Items()) {
-    if (!areaFactors.empty() && !HasFactor(areaFactors, name)) continue;
+    if (areaFactors && !HasFactor(*areaFactors, name)) continue;
     CzeProjectObject area(name.c_str(), kClassArea, project, 0);
     if (!area.IsValid()) continue;
     ++visits.areas;

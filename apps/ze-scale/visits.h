@@ -14,9 +14,10 @@ struct Visits {
   int components = 0;
 };
 
-// With `areaFactors` empty every area is visited; otherwise only the areas
-// named there. Areas and components that the model cannot open are not
-// counted, as the job passes them over.
-Visits CountVisits(CzeProject& project, const std::vector<AreaFactor>& areaFactors);
+// With `areaFactors` null (one factor for every area) every area is
+// visited; otherwise only the areas named there, so an empty list visits
+// none. Areas and components that the model cannot open are not counted,
+// as the job passes them over.
+Visits CountVisits(CzeProject& project, const std::vector<AreaFactor>* areaFactors);
 
 }  // namespace zecli

@@ -129,6 +129,21 @@ const std::vector<FaultCase>& FaultCases() {
          return std::string(
              "--area-factor AREA    REACTION=0: the percent must be a whole number above 0");
        }},
+      {"percent +150", Nothing,
+       [](const fs::path&) {
+         return Job({"-a", "AREA    REACTION=+150"});
+       },
+       [](const fs::path&) {
+         return std::string(
+             "--area-factor AREA    REACTION=+150: the percent must be a whole number above 0");
+       }},
+      {"factor with a decimal comma", Nothing,
+       [](const fs::path&) {
+         return Job({"-f", "1,5"});
+       },
+       [](const fs::path&) {
+         return std::string("--factor 1,5: the factor must be a finite number above 0");
+       }},
       {"area factor without percent", Nothing,
        [](const fs::path&) {
          return Job({"-a", "AREA    REACTION"});
@@ -174,6 +189,17 @@ const std::vector<FaultCase>& FaultCases() {
          return Path(w, "factors.json") +
                 ": \"AREA    REACTION\": the percent must be a whole number above 0";
        }},
+      {"area factors file with a NUL in a name",
+       [](const fs::path& w) {
+         zetest::WriteFile(w / "factors.json", R"({"AREA    REACTION\u0000X": 150})");
+       },
+       [](const fs::path&) {
+         return Job({"--area-factors", "factors.json"});
+       },
+       [](const fs::path& w) {
+         return Path(w, "factors.json") +
+                ": the area name \"AREA    REACTION\\u0000...\" holds a NUL character";
+       }},
       {"area factors file that is missing", Nothing,
        [](const fs::path&) {
          return Job({"--area-factors", "factors.json"});
@@ -217,6 +243,18 @@ const std::vector<FaultCase>& FaultCases() {
          return Job({"-f", "1.5", "--report", "rep"});
        },
        [](const fs::path& w) { return Path(w, "rep") + ": cannot be written: it is a folder"; }},
+      {"report that is the new output folder", Nothing,
+       [](const fs::path&) {
+         return Job({"-f", "1.5", "--output", "out", "--report", "out"});
+       },
+       [](const fs::path& w) {
+         return Path(w, "out") + ": cannot be written: it is the output folder";
+       }},
+      {"report that is the new output folder with a separator", Nothing,
+       [](const fs::path&) {
+         return Job({"-f", "1.5", "--output", "out", "--report", "out/"});
+       },
+       [](const fs::path& w) { return Path(w, "out/") + ": cannot be written: it is a folder"; }},
       {"report over the project", Nothing,
        [](const fs::path&) {
          return Job({"-f", "1.5", "--report", "plant/project.json"});

@@ -173,6 +173,25 @@ TEST_F(CliTest, AreaFactorsVisitOnlyTheAreasNamed) {
   }
 }
 
+TEST_F(CliTest, EmptyAreaFactorsFileVisitsNoArea) {
+  zetest::WriteFile(work / "factors.json", "{}");
+
+  const Outcome run = Scale(Job({"--area-factors", "factors.json", "--dry-run"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Summary("scaled by area factors (0 given) (dry run)", 0, 0, 0, "plant",
+                             "plant/project.json (not saved: --dry-run)"));
+  EXPECT_EQ(zetest::ReadFile(plant / "scale.rep").find("\nArea|"), std::string::npos);
+}
+
+TEST_F(CliTest, OutputFolderMayEndInASeparator) {
+  const Outcome run = Scale(Job({"-f", "1.5", "--output", "out/"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Summary("scaled by factor 1.5", 4, 26, 4, "out", "out/project.json (saved)"));
+  EXPECT_EQ(zetest::ReadFile(work / "out" / "scaleError.rep"), kHeldAtOnePointFive);
+}
+
 TEST_F(CliTest, AreaFactorForNoAreaIsToldAndNotUsed) {
   const Outcome run = Scale(Job({"-a", "AREA    NOWHERE=150", "--dry-run"}));
 
