@@ -216,6 +216,8 @@ class CzeProject : public CzeValueObject {
   // The JSON text of the project as Save() writes it.
   std::string ToJson() const;
   const std::string& Path() const;
+  // From now on Save() writes to `path` (a copy of the file moved elsewhere).
+  void SetPath(const std::string& path);
   // The file's "project" and "scenario" names (empty when it gives none).
   const std::string& ProjectName() const;
   const std::string& ScenarioName() const;

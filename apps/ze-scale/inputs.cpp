@@ -99,12 +99,13 @@ bool FindProjectFile(const std::string& given, fs::path& file, std::string* faul
 
 bool LoadProject(JobInputs& inputs, std::string* fault) {
   const auto start = std::chrono::steady_clock::now();
-  if (!ReadText(inputs.projectFile, inputs.projectText)) {
+  std::string text;
+  if (!ReadText(inputs.projectFile, text)) {
     *fault = inputs.projectFile.string() + ": cannot be read";
     return false;
   }
   std::string error;
-  inputs.project = CzeProject::FromJson(inputs.projectText, inputs.projectFile.c_str(), &error);
+  inputs.project = CzeProject::FromJson(text, inputs.projectFile.c_str(), &error);
   if (!inputs.project) {
     *fault = error.empty() ? inputs.projectFile.string() + ": cannot be loaded" : error;
     return false;

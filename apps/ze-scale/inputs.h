@@ -30,9 +30,7 @@ struct JobInputs {
   double mm = 1;
   std::vector<std::string> voltages;
 
-  // The project as loaded for the check: the file's text, its names, and the
-  // project itself.
-  std::string projectText;
+  // The project as loaded for the check: its names and the project itself.
   std::string projectName;
   std::string scenarioName;
   std::unique_ptr<CzeProject> project;

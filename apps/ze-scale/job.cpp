@@ -76,8 +76,8 @@ StatusMode ToStatusMode(ProgressWhen when) {
   return StatusMode::Auto;
 }
 
-// Copies project.json and projinfo into the output folder and opens the
-// copy, which the job then scales and saves.
+// Copies project.json and projinfo into the output folder; the project
+// loaded for the check is the copy's model, and is saved there.
 bool PrepareOutput(JobInputs& inputs, JobOutcome& outcome, std::string* fault) {
   const auto start = Clock::now();
   const fs::path& folder = *inputs.outputFolder;
@@ -91,15 +91,7 @@ bool PrepareOutput(JobInputs& inputs, JobOutcome& outcome, std::string* fault) {
     *fault = folder.string() + ": the project cannot be copied there: " + ec.message();
     return false;
   }
-  // Only one copy of the project stays open, so that every lookup of the
-  // model finds the copy.
-  inputs.project.reset();
-  std::string error;
-  inputs.project = CzeProject::FromJson(inputs.projectText, outcome.projectFile.c_str(), &error);
-  if (!inputs.project) {
-    *fault = error;
-    return false;
-  }
+  inputs.project->SetPath(outcome.projectFile.string());
   outcome.loadSeconds += SecondsSince(start);
   return true;
 }

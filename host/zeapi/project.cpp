@@ -131,6 +131,10 @@ std::string CzeProject::ToJson() const {
 
 const std::string& CzeProject::Path() const { return Document() ? Document()->path : kNoText; }
 
+void CzeProject::SetPath(const std::string& path) {
+  if (Document()) Document()->path = path;
+}
+
 const std::string& CzeProject::ProjectName() const {
   return Document() ? Document()->projectName : kNoText;
 }

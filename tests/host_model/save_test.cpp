@@ -54,6 +54,21 @@ TEST(Save, AFailedSaveLeavesTheOldFileAndTellsWhy) {
   EXPECT_EQ(FilesIn(dir.Path()), 1);  // the temporary file is gone
 }
 
+TEST(Save, AMovedProjectIsSavedWhereItWasMovedAndTheOriginalIsLeftAlone) {
+  zetest::ScopedWorkDir dir;
+  zetest::WriteFile("p.json", kProject);
+  std::string error;
+  auto project = CzeProject::Open("p.json", &error);
+  ASSERT_TRUE(project) << error;
+  fs::create_directory("copy");
+  project->SetPath("copy/p.json");
+  CzeProjectObject("A", kClassArea, *project, 0).SetValue("CpX", 2, "", 0);
+
+  EXPECT_EQ(project->Save(&error), 1) << error;
+  EXPECT_EQ(zetest::ReadFile("copy/p.json"), project->ToJson());
+  EXPECT_EQ(zetest::ReadFile("p.json"), kProject);
+}
+
 TEST(Save, NeedsAFolderAndAName) {
   zetest::ScopedWorkDir dir;
   std::string error;
