@@ -2,6 +2,7 @@
 // costs record their currency, and values are rewritten as number texts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "support/scale_job.h"
@@ -193,6 +194,33 @@ TEST(RelocationPassTest, ClassWithCurrencyLineKeepsTheNumberAndCurrencyOfANumber
   EXPECT_EQ(TextOf(*component, "CpTotalCost"), "1500, USD");
   EXPECT_EQ(TextOf(*component, "CpMaterialCurrencyUnit"), "USD");
   EXPECT_EQ(job.Report(), "\n||CpTotalCost|1500.000000|1500.000000|USD\n");
+}
+
+// A labour value that the MM factor makes infinite or not a number has no
+// number text; the attribute keeps its number rather than becoming a text.
+TEST(RelocationPassTest, LabourValueWithoutAFiniteResultKeepsItsNumber) {
+  struct Case {
+    double mm;
+    long classId;
+    const char* record;
+  };
+  const Case cases[] = {
+      {std::nan(""), 0, "\n||CpLaborHours|100.000000|nan|HOURS\n"},
+      {std::nan(""), 1705, "\n||CpLaborHours|100.000000|nan|HOURS\n"},
+      {1e307, 0, "\n||CpLaborHours|100.000000|inf|HOURS\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mm << " " << c.classId);
+    ScaleJob job(Project(R"({"CpLaborHours": {"value": 100, "units": "HOURS"}})", c.classId),
+                 "[DCT TANK]\nCpLaborHours = 1\n");
+    job.ctx.m_dCM = 1;
+    job.ctx.m_dMM = c.mm;
+    auto component = job.Component("A1");
+    job.ctx.UpdateComponentForReloc("DCT TANK", component.get());
+
+    EXPECT_EQ(job.Report(), c.record);
+    EXPECT_EQ(TextOf(*component, "CpLaborHours"), "100, HOURS");
+  }
 }
 
 }  // namespace

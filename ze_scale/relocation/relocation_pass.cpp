@@ -1,6 +1,7 @@
 // The relocation pass of a factor of exactly 1: labour hours follow the MM
 // factor, costs record their currency, and every touched attribute is
 // rewritten as a trimmed number text.
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -73,6 +74,9 @@ void RelocateKey(CzeScale& ctx, const char* section, const char* key, CzeValueOb
   zescale::FormatLine(ctx, "\n||%s|%f|%f|%s\n", key, oldValue, newValue, rest);
   ctx.AddToReport(0);
 
+  // A value that is not finite has no number text: written as one, "inf" or
+  // "nan" would turn the attribute into a text and lose its number.
+  if (!std::isfinite(newValue)) return;
   char numberText[512];
   compiler_float_to_string(newValue, numberText);
   if (rest[0] != '\0' && object->ClassId() == kClassWithCurrencyLine) {
