@@ -145,6 +145,8 @@ class ZE_SCALE_API CzeScale {
   // What a standalone context started: the project and the object model,
   // ended by the last copy.
   std::shared_ptr<void> m_pSession;
+  // The status window this context opened, closed by the last copy.
+  std::shared_ptr<void> m_pStatusWindow;
   // Whether this copy holds an open of the rules file.
   int m_bRulesOpen = 0;
 };

@@ -242,26 +242,29 @@ TEST_F(ContextTest, CopySharesProjectAndReportsAndHoldsItsOwnTextsAndRulesOpen) 
   zescale::FormatLine(*original, "first|");
   original->AddToReport(0);
 
-  CzeScale copy(*original);
-  EXPECT_EQ(copy.m_pProject, project.get());
-  EXPECT_EQ(copy.m_fpReport, original->m_fpReport);
-  EXPECT_EQ(copy.m_fpErrors, original->m_fpErrors);
-  EXPECT_NE(copy.m_pszRulesFile, original->m_pszRulesFile);
-  EXPECT_STREQ(copy.m_pszRulesFile, "rules.ini");
-  EXPECT_STREQ(copy.m_pszErrorFile, "scaleError.rep");
-  EXPECT_EQ(copy.m_bReport, 1);
-  EXPECT_EQ(copy.m_dMM, 1.25);
-  EXPECT_STREQ(copy.m_szUnits, "METRIC");
-  EXPECT_STREQ(copy.m_szLine, "first|");
-  EXPECT_STREQ(copy.m_strWireSizeUnits.Text(), "M");
+  auto copy = std::make_unique<CzeScale>(*original);
+  EXPECT_EQ(copy->m_pProject, project.get());
+  EXPECT_EQ(copy->m_fpReport, original->m_fpReport);
+  EXPECT_EQ(copy->m_fpErrors, original->m_fpErrors);
+  EXPECT_NE(copy->m_pszRulesFile, original->m_pszRulesFile);
+  EXPECT_STREQ(copy->m_pszRulesFile, "rules.ini");
+  EXPECT_STREQ(copy->m_pszErrorFile, "scaleError.rep");
+  EXPECT_EQ(copy->m_bReport, 1);
+  EXPECT_EQ(copy->m_dMM, 1.25);
+  EXPECT_STREQ(copy->m_szUnits, "METRIC");
+  EXPECT_STREQ(copy->m_szLine, "first|");
+  EXPECT_STREQ(copy->m_strWireSizeUnits.Text(), "M");
 
   original.reset();
   EXPECT_TRUE(RulesOpen("rules.ini"));
   EXPECT_TRUE(project->IsValid());
-  zescale::FormatLine(copy, "second");
-  copy.AddToReport(0);
-  copy.m_fpReport.reset();  // the last holder closes the stream
+  EXPECT_EQ(status.closes, 0);  // the copy still shows the status window
+  zescale::FormatLine(*copy, "second");
+  copy->AddToReport(0);
+  copy->m_fpReport.reset();  // the last holder closes the stream
   EXPECT_EQ(ReadFile("report.txt"), "first|second");
+  copy.reset();
+  EXPECT_EQ(status.closes, 1);  // closed by the last holder
 }
 
 TEST_F(ContextTest, AssignmentGivesUpWhatTheTargetHeldAndSharesTheSource) {

@@ -152,6 +152,9 @@ CzeScale::CzeScale(const char* projectName, const char* scenarioName, const char
   g_fProgress = 5;
   status_set_handles(0, 0);
   status_init(kStatusTitle, "", "");
+  // Copies share the window: destroying one of them must not close it
+  // under the others.
+  m_pStatusWindow = std::shared_ptr<void>(nullptr, [](void*) { status_close(); });
 
   m_pszScenarioName = DuplicateText(scenarioName);
   m_pszProjectName = DuplicateText(projectName);
@@ -189,7 +192,7 @@ CzeScale::CzeScale(const char* projectName, const char* scenarioName, const char
 CzeScale::~CzeScale() {
   Release();
   m_bValid = 0;
-  status_close();
+  m_pStatusWindow.reset();
 }
 
 CzeScale::CzeScale(const CzeScale& other)
@@ -243,6 +246,7 @@ void CzeScale::CopySettings(const CzeScale& other) {
   m_bElectrical = other.m_bElectrical;
   m_strWireSizeUnits = other.m_strWireSizeUnits;
   m_pSession = other.m_pSession;
+  m_pStatusWindow = other.m_pStatusWindow;
 }
 
 // Gives up what this context holds, in the order of destruction: the rules
