@@ -25,9 +25,11 @@ int text_copy(char* text, std::size_t size, std::string_view source) {
     text[source.size()] = '\0';
     return 1;
   }
-  // Cut before the character that does not fit whole.
+  // Cut before the character that does not fit whole. A UTF-8 character
+  // has at most three continuation bytes; a longer run is not UTF-8 (a
+  // Latin-1 text, say), and is cut where it stands rather than dropped.
   std::size_t length = size - 1;
-  while (length > 0 && IsContinuation(source[length])) --length;
+  for (int back = 0; back < 3 && length > 0 && IsContinuation(source[length]); ++back) --length;
   std::memcpy(text, source.data(), length);
   text[length] = '\0';
   return 0;

@@ -150,6 +150,7 @@ bool Builder::TemplateOf(Json& json) {
 bool Builder::Run() {
   Json& root = m_doc.root;
   if (!root.is_object()) return Fail("expected an object");
+  if (!Nesting(root)) return false;
   Node& project = m_doc.NewNode(Kind::Project, nullptr, root);
   m_doc.project = &project;
   const std::string* text = nullptr;

@@ -30,11 +30,60 @@ bool WellShaped(const Json& value) {
   return true;
 }
 
+// One level of the nesting walk: an object or array, and the position of
+// the member or element it visits next.
+struct Frame {
+  const Json* value;
+  std::size_t next;
+};
+
+// The path to the member or element each frame visited last.
+std::vector<PathStep> PathOf(const std::vector<Frame>& frames) {
+  std::vector<PathStep> path;
+  for (const Frame& frame : frames) {
+    const std::size_t index = frame.next - 1;
+    if (frame.value->is_array()) {
+      path.push_back(PathStep{true, index, {}});
+    } else {
+      const Members& members = frame.value->get_ref<const Members&>();
+      path.push_back(
+          PathStep{false, 0, (members.begin() + static_cast<std::ptrdiff_t>(index))->first});
+    }
+  }
+  return path;
+}
+
 }  // namespace
 
 Json* MemberChecks::Member(Json& object, const char* key) {
   const auto found = object.find(key);
   return found == object.end() ? nullptr : &*found;
+}
+
+bool MemberChecks::Nesting(const Json& root) {
+  // Walked with a stack of its own: the point is not to recurse.
+  std::vector<Frame> frames{{&root, 0}};
+  while (!frames.empty()) {
+    Frame& top = frames.back();
+    if (top.next >= top.value->size()) {
+      frames.pop_back();
+      continue;
+    }
+    const std::size_t index = top.next++;
+    const Json& child =
+        top.value->is_array()
+            ? (*top.value)[index]
+            : (top.value->get_ref<const Members&>().begin() + static_cast<std::ptrdiff_t>(index))
+                  ->second;
+    if (!child.is_structured()) continue;
+    if (frames.size() >= kMaxNesting) {
+      m_problem = Problem{PathOf(frames), false,
+                          "nested deeper than " + std::to_string(kMaxNesting) + " levels"};
+      return false;
+    }
+    frames.push_back(Frame{&child, 0});
+  }
+  return true;
 }
 
 bool MemberChecks::Text(Json& object, const char* key, const std::string** out,

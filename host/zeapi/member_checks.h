@@ -13,6 +13,10 @@ namespace zemodel {
 
 constexpr std::size_t kMaxObjectName = 511;
 constexpr std::size_t kMaxAttributeName = 127;
+// Objects and arrays nest at most this deep. The file itself needs fewer
+// than ten levels; the bound keeps writing the tree back (which recurses)
+// from overflowing the stack on a file nested without end.
+constexpr std::size_t kMaxNesting = 512;
 
 // What is wrong, and where: the member's path, and whether the fault is in
 // its name rather than its value.
@@ -50,6 +54,8 @@ class MemberChecks {
   }
 
   static Json* Member(Json& object, const char* key);
+  // No object or array nested deeper than kMaxNesting (the root is level 1).
+  bool Nesting(const Json& root);
   // A text; names (maxLength > 0) no longer than maxLength bytes.
   bool Text(Json& object, const char* key, const std::string** out, std::size_t maxLength = 0);
   bool Whole(Json& object, const char* key, long* out, bool* present = nullptr);

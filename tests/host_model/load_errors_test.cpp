@@ -1,5 +1,6 @@
 // Project files that are refused, and what the message says.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -103,6 +104,21 @@ TEST(ProjectLoad, RefusesNamesLongerThanTheBuffers) {
   EXPECT_EQ(Refusal(R"({"templates": [{"slots": {")" + attributeName + R"(b": {}}}]})"),
             "t.json:1:27: templates[0].slots." + attributeName +
                 "b: slot name longer than 127 characters");
+}
+
+TEST(ProjectLoad, RefusesValuesNestedBeyondTheBound) {
+  // Writing the tree back recurses, so a file nested without end is
+  // refused at once rather than crashing the save.
+  const auto nested = [](std::size_t arrays) {
+    return R"({"x": )" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+  };
+  const auto fits = zetest::LoadProject(nested(511));  // 512 levels with the root
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(nlohmann::json::parse(fits->ToJson()), nlohmann::json::parse(nested(511)));
+  std::string path = "x";
+  for (int level = 0; level < 511; ++level) path += "[0]";
+  EXPECT_EQ(Refusal(nested(512)), "t.json:1:518: " + path + ": nested deeper than 512 levels");
+  EXPECT_EQ(Refusal(nested(50000)), "t.json:1:518: " + path + ": nested deeper than 512 levels");
 }
 
 TEST(ProjectLoad, RefusesTextThatIsNotJson) {

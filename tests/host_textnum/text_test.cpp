@@ -27,6 +27,9 @@ TEST(TextCopy, CopiesWholeTextsAndCutsAtCharacterBoundaries) {
       {"a\xE2\x82\xAC"
        "b",
        5, 0, "a\xE2\x82\xAC"},
+      // A run of bytes that is not UTF-8 (Latin-1 degree signs) is cut near
+      // the end of the buffer, not dropped whole.
+      {"\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0", 8, 0, "\xB0\xB0\xB0\xB0"},
   };
   for (const auto& c : cases) {
     char text[16];
