@@ -69,7 +69,7 @@ int _ze_ld_6(const char* path, const char* section, char* keys, int size) {
   const keydata::Key* left_out = nullptr;
   const std::string list = keydata::KeyListText(*found, capacity > 0 ? capacity - 1 : 0, &left_out);
   text_copy(keys, capacity, list);
-  if (left_out != nullptr) {
+  if (left_out != nullptr && found->FirstCutOfKeyList()) {
     m_printf(
         "%s: [%s]: the key list does not fit in %d characters; keys from \"%s\" on are left out",
         path, found->Name().c_str(), size > 0 ? size - 1 : 0, left_out->name.c_str());

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace keydata {
@@ -38,11 +39,16 @@ class Section {
   // A key seen before keeps its place and takes the new value.
   void Set(std::string_view name, std::string value);
   const Key* Find(std::string_view name) const;
+  // True the first time only: a key list that does not fit is told once per
+  // open file, not once per lookup of a job that asks for it thousands of
+  // times.
+  bool FirstCutOfKeyList() const { return !std::exchange(m_cutTold, true); }
 
  private:
   std::string m_name;
   std::vector<Key> m_keys;
   NoCaseMap<std::size_t> m_index;
+  mutable bool m_cutTold = false;
 };
 
 class KeyedFile {

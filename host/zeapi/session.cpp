@@ -39,6 +39,8 @@ long UserNumber(const std::string& root, std::string_view name) {
   std::ifstream users(std::filesystem::path(root) / "users");
   std::string line;
   for (long number = 1; std::getline(users, line); ++number) {
+    // A file saved by some editors starts with a UTF-8 byte order mark.
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     if (TrimBlanks(line) == name) return number;
   }
   return 0;

@@ -20,8 +20,9 @@ TEST(KeyList, QuotesKeysThatHoldCommasOrQuotes) {
   EXPECT_STREQ(keys, "plain key, \"a,b\", \"say \"\"hi\"\"\", last");
 }
 
+constexpr const char* kPumps = "[Pumps]\nalpha = 1\nbeta = 2\ngamma = 3\n";
+
 TEST(KeyList, KeysThatDoNotFitAreLeftOutWholeAndNamed) {
-  zetest::ScopedKeyData file("fit.ini", "[Pumps]\nalpha = 1\nbeta = 2\ngamma = 3\n");
   // "alpha, beta, gamma" takes 18 characters: it needs a buffer of 19.
   const struct {
     int size;
@@ -43,6 +44,7 @@ TEST(KeyList, KeysThatDoNotFitAreLeftOutWholeAndNamed) {
        "left out"},
   };
   for (const auto& c : cases) {
+    zetest::ScopedKeyData file("fit.ini", kPumps);  // a fresh open for each size
     zetest::CapturedMessages messages;
     char keys[32];
     std::memset(keys, '#', sizeof keys);
@@ -55,6 +57,22 @@ TEST(KeyList, KeysThatDoNotFitAreLeftOutWholeAndNamed) {
       EXPECT_EQ(messages.Lines(), std::vector<std::string>{c.message});
     }
   }
+}
+
+TEST(KeyList, AKeyListThatDoesNotFitIsToldOncePerOpen) {
+  zetest::CapturedMessages messages;
+  char keys[12];
+  {
+    zetest::ScopedKeyData file("fit.ini", kPumps);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(_ze_ld_6(file.Path(), "Pumps", keys, sizeof keys), 1);
+      EXPECT_STREQ(keys, "alpha, beta");
+    }
+    EXPECT_EQ(messages.Lines().size(), 1u);
+  }
+  zetest::ScopedKeyData again("fit.ini", kPumps);
+  EXPECT_EQ(_ze_ld_6(again.Path(), "Pumps", keys, sizeof keys), 1);
+  EXPECT_EQ(messages.Lines().size(), 2u);  // a new open tells it again
 }
 
 TEST(KeyList, AShorterKeyAfterALongOneIsLeftOutToo) {

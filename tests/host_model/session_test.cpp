@@ -21,7 +21,10 @@ class Session : public ::testing::Test {
   Session() {
     root = dir.Path() / "projects";
     fs::create_directories(root / "PLANT" / "BASE");
-    zetest::WriteFile(root / "users", "AB\r\n  BM \n\nCD\n");
+    // Saved by an editor that writes a byte order mark and CR LF line ends.
+    zetest::WriteFile(root / "users",
+                      "\xEF\xBB\xBF"
+                      "AB\r\n  BM \n\nCD\n");
     zetest::WriteFile(Plant(), kPlant);
     ::setenv("ZE_PROJECTS_DIR", root.c_str(), 1);
   }
