@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "context/module_state.h"
+#include "context/report_line.h"
 #include "keydata32.h"
 #include "pgwin.h"
 #include "textnum32.h"
@@ -93,8 +94,6 @@ void ReadPipeDiameterUnits(CzeProject& project) {
   }
 }
 
-bool SameNoCase(std::string_view a, std::string_view b) { return text_compare_nocase(a, b) == 0; }
-
 // The flange rating standard decides the wall thickness standard when the
 // project gives none of its own.
 void DeriveWallThicknessFromFlange(CzeProjectConfig& config) {
@@ -104,9 +103,9 @@ void DeriveWallThicknessFromFlange(CzeProjectConfig& config) {
   } else {
     text_copy(g_szFlangeRatingStandard, "ASME");
   }
-  if (SameNoCase(g_szFlangeRatingStandard, "DIN EN")) {
+  if (zescale::SameNoCase(g_szFlangeRatingStandard, "DIN EN")) {
     text_copy(g_szWallThicknessStandard, g_szFlangeRatingStandard);
-  } else if (!SameNoCase(g_szFlangeRatingStandard, "ASME")) {
+  } else if (!zescale::SameNoCase(g_szFlangeRatingStandard, "ASME")) {
     text_copy(g_szWallThicknessStandard, "GB");
   }
 }
@@ -122,8 +121,8 @@ void ReadPipeStandard(CzeProject& project) {
   } else {
     DeriveWallThicknessFromFlange(config);
   }
-  const bool din = SameNoCase(g_szWallThicknessStandard, "DIN EN") ||
-                   SameNoCase(g_szWallThicknessStandard, "PN");
+  const bool din = zescale::SameNoCase(g_szWallThicknessStandard, "DIN EN") ||
+                   zescale::SameNoCase(g_szWallThicknessStandard, "PN");
   g_nPipeStandard = din ? 2 : 1;
 }
 

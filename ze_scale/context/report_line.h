@@ -1,6 +1,10 @@
-// Composing texts into the context's shared line buffer.
+// Composing texts into the context's shared line buffer, and the small
+// tests every pass makes.
 #pragma once
 
+#include <string_view>
+
+#include "textnum32.h"
 #include "ze_scale.h"
 
 namespace zescale {
@@ -11,5 +15,14 @@ void FormatLine(CzeScale& ctx, const char* format, ...) __attribute__((format(pr
 
 // A factor differs from 1 unless it is exactly 1.0; NaN differs.
 inline bool DiffersFromOne(double factor) { return !(factor == 1.0); }
+
+// Section names, rule words, attribute names and units are compared
+// without regard to letter case.
+inline bool SameNoCase(std::string_view a, std::string_view b) {
+  return text_compare_nocase(a, b) == 0;
+}
+
+// The project's units of measure are inch-pound ("I-P", any letter case).
+inline bool UnitsAreIP(const CzeScale& ctx) { return SameNoCase(ctx.m_szUnits, "I-P"); }
 
 }  // namespace zescale

@@ -17,12 +17,10 @@ namespace {
 // is written as the number and the currency on two lines.
 constexpr long kClassWithCurrencyLine = 1705;
 
-bool SameNoCase(std::string_view a, std::string_view b) { return text_compare_nocase(a, b) == 0; }
-
 // The quoted cost keeps its number; it is reported and its units become the
 // material currency unit.
 void RelocateQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object) {
-  if (SameNoCase(section, "_Nozzles")) return;
+  if (zescale::SameNoCase(section, "_Nozzles")) return;
   double value = 0;
   char units[128] = "";
   if (!object->GetValue("CpQuotedCost", value, units)) return;
@@ -45,7 +43,7 @@ CzeString TrimmedNumber(const char* number) {
 }
 
 void RelocateKey(CzeScale& ctx, const char* section, const char* key, CzeValueObject* object) {
-  if (SameNoCase(key, "Class")) return;
+  if (zescale::SameNoCase(key, "Class")) return;
   char rule[6144] = "";
   char type = '\0';
   double number = 0;
@@ -57,7 +55,8 @@ void RelocateKey(CzeScale& ctx, const char* section, const char* key, CzeValueOb
   char item[128];
   list_pop_first(rest, item);
   double oldValue = 0;
-  if (item[0] == '\0' || SameNoCase(item, " ") || convert_todouble(item, &oldValue) != 0) return;
+  if (item[0] == '\0' || zescale::SameNoCase(item, " ") || convert_todouble(item, &oldValue) != 0)
+    return;
 
   double newValue = oldValue;
   switch (zescale::ClassifyKey(key)) {

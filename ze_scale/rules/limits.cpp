@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "context/report_line.h"
 #include "textnum32.h"
 #include "ze_scale.h"
 
@@ -50,7 +51,7 @@ int CzeScale::GetTemplateInfo(CzeValueObject* object, const char* name, CzeStrin
   // of the project; every other object has its own.
   std::unique_ptr<CzeTemplate> templ;
   if (object->ClassId() == kClassArea) {
-    const int isIP = text_compare_nocase(m_szUnits, "I-P") == 0 ? 1 : 0;
+    const int isIP = zescale::UnitsAreIP(*this) ? 1 : 0;
     templ = std::make_unique<CzeTemplate>(kClassAreaTemplate, object->ObjectName(), isIP, 0);
   } else {
     templ = std::make_unique<CzeTemplate>(*object, 0);

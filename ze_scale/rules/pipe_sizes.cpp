@@ -2,6 +2,7 @@
 #include "rules/pipe_sizes.h"
 
 #include "context/module_state.h"
+#include "context/report_line.h"
 #include "textnum32.h"
 
 // clang-format off
@@ -42,11 +43,9 @@ namespace {
 // the attribute's own units.
 constexpr double kBuriedTypeBoundary = 14;
 
-bool IsUnits(const char* units, const char* name) { return text_compare_nocase(units, name) == 0; }
-
 const double* DIPipeTable() {
-  const bool inch = IsUnits(g_szPipeDiameterUnits, "INCH");
-  const bool mm = IsUnits(g_szPipeDiameterUnits, "MM");
+  const bool inch = zescale::SameNoCase(g_szPipeDiameterUnits, "INCH");
+  const bool mm = zescale::SameNoCase(g_szPipeDiameterUnits, "MM");
   if (g_nPipeStandard == 1) {
     if (inch) return g_adDIPipeSizesInchStd1;
     if (mm) return g_adDIPipeSizesMMStd1;
@@ -60,9 +59,10 @@ const double* DIPipeTable() {
 void SwitchBuriedConfiguration(CzeValueObject* object, double original, double value) {
   char type[128] = "";
   if (object == nullptr || !object->GetValue("CpBuriedConfiguration", type)) return;
-  if (IsUnits(type, "TYPE 1") && original < kBuriedTypeBoundary && value >= kBuriedTypeBoundary) {
+  if (zescale::SameNoCase(type, "TYPE 1") && original < kBuriedTypeBoundary &&
+      value >= kBuriedTypeBoundary) {
     object->SetValue("CpBuriedConfiguration", "TYPE 2", 0);
-  } else if (IsUnits(type, "TYPE 2") && original >= kBuriedTypeBoundary &&
+  } else if (zescale::SameNoCase(type, "TYPE 2") && original >= kBuriedTypeBoundary &&
              value < kBuriedTypeBoundary) {
     object->SetValue("CpBuriedConfiguration", "TYPE 1", 0);
   }
@@ -72,12 +72,12 @@ void SwitchBuriedConfiguration(CzeValueObject* object, double original, double v
 
 void ApplyPipeDiameterRule(CzeScale& ctx, double* value) {
   const double* table = nullptr;
-  if (IsUnits(g_szPipeDiameterUnits, "INCH")) {
+  if (zescale::SameNoCase(g_szPipeDiameterUnits, "INCH")) {
     table = g_adPipeSizesInch;
-  } else if (IsUnits(g_szPipeDiameterUnits, "MM")) {
+  } else if (zescale::SameNoCase(g_szPipeDiameterUnits, "MM")) {
     table = g_adPipeSizesMM;
   } else {
-    table = IsUnits(ctx.m_szUnits, "I-P") ? g_adPipeSizesInch : g_adPipeSizesMM;
+    table = zescale::UnitsAreIP(ctx) ? g_adPipeSizesInch : g_adPipeSizesMM;
   }
   ctx.FindInTable(table, value);
 }

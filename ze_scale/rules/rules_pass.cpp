@@ -19,8 +19,6 @@ constexpr double kWholeNumberThreshold = 0.3;
 
 using Units = char[128];
 
-bool SameNoCase(std::string_view a, std::string_view b) { return text_compare_nocase(a, b) == 0; }
-
 struct TemplateInfo {
   CzeString max;
   CzeString min;
@@ -38,7 +36,7 @@ TemplateInfo AskTemplate(CzeScale& ctx, CzeValueObject* object, const char* name
 }
 
 void ScaleQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object, double factor) {
-  if (SameNoCase(section, "_Nozzles")) return;
+  if (zescale::SameNoCase(section, "_Nozzles")) return;
   double original = 0;
   Units units = "";
   if (!object->GetValue("CpQuotedCost", original, units)) return;
@@ -72,7 +70,7 @@ bool ReadOriginal(CzeValueObject* object, const char* key, const TemplateInfo& i
   if (object->GetValue(key, original.units)) {
     char item[128];
     list_pop_first(original.units, item);
-    if (item[0] == '\0' || SameNoCase(item, " ")) return false;
+    if (item[0] == '\0' || zescale::SameNoCase(item, " ")) return false;
     return convert_todouble(item, &original.value) == 0;
   }
   if (!info.hasDefault) return false;
@@ -124,7 +122,7 @@ void ConvertToTemplateUnits(const TemplateInfo& info, Units& units, double* scal
 
 void ScaleKey(CzeScale& ctx, const char* section, const char* key, CzeValueObject* object,
               double factor) {
-  if (SameNoCase(key, "Class")) return;
+  if (zescale::SameNoCase(key, "Class")) return;
   char rule[6144] = "";
   char type = '\0';
   double number = 0;
@@ -136,7 +134,7 @@ void ScaleKey(CzeScale& ctx, const char* section, const char* key, CzeValueObjec
   if (type != 'f') {
     char item[128];
     list_pop_first(rule, item);
-    if (SameNoCase(item, "_delete_")) {
+    if (zescale::SameNoCase(item, "_delete_")) {
       zescale::FormatLine(ctx, "||%s||deleted\n", key);
       ctx.AddToReport(0);
       object->DeleteAttribute(key);
@@ -169,11 +167,11 @@ void ScaleKey(CzeScale& ctx, const char* section, const char* key, CzeValueObjec
   if (original.fromDefault && SameToThreeDecimals(scaled, info.defaultValue)) return;
 
   double rangeOriginal = original.value;
-  if (SameNoCase(rule, "_int_min_1.3_")) {
+  if (zescale::SameNoCase(rule, "_int_min_1.3_")) {
     scaled = WholeNumberFromPointThree(scaled);
-  } else if (SameNoCase(rule, "_pipe_diameter_")) {
+  } else if (zescale::SameNoCase(rule, "_pipe_diameter_")) {
     zescale::ApplyPipeDiameterRule(ctx, &scaled);
-  } else if (SameNoCase(rule, "_di_pipe_diameter_")) {
+  } else if (zescale::SameNoCase(rule, "_di_pipe_diameter_")) {
     zescale::ApplyDIPipeDiameterRule(ctx, object, original.value, &scaled);
   } else {
     ConvertToTemplateUnits(info, original.units, &scaled, &rangeOriginal);

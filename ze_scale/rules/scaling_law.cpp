@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "context/report_line.h"
 #include "textnum32.h"
 #include "ze_scale.h"
 
@@ -43,7 +44,7 @@ double CzeScale::ScaleEquation(double value, double exponent, int figures, doubl
 
 void CzeScale::CheckNewValue(double* value) {
   if (value == nullptr) return;
-  const bool inch = text_compare_nocase(m_szUnits, "I-P") == 0;
+  const bool inch = zescale::UnitsAreIP(*this);
   const double low = inch ? 0.5 : 15;
   const double high = inch ? 72 : 1800;
   if (*value > high) {

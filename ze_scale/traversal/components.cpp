@@ -64,20 +64,16 @@ void ShortCode(CzeScale& ctx, char (&shortCode)[512]) {
   }
 }
 
-bool SameSection(const char* section, const char* name) {
-  return text_compare_nocase(section, name) == 0;
-}
-
 // Runs the handler of the section on the component. Gives false when the
 // handler is the unit cost library's, after which nothing more is done for
 // the component.
 bool RunSectionHandler(CzeScale& ctx, const char* section, CzeProjectObject& component,
                        double factor) {
-  if (SameSection(section, "HE 2") || SameSection(section, "RB 1")) {
+  if (zescale::SameNoCase(section, "HE 2") || zescale::SameNoCase(section, "RB 1")) {
     ctx.UpdateHeatExchangeComponent(section, &component, factor);
-  } else if (SameSection(section, "HE 9")) {
+  } else if (zescale::SameNoCase(section, "HE 9")) {
     ctx.UpdateHeatExchangeComponent2(section, &component, factor);
-  } else if (SameSection(section, "LIB")) {
+  } else if (zescale::SameNoCase(section, "LIB")) {
     ctx.UpdateLIBComponent(section, &component, factor);
     return false;
   } else {
