@@ -51,8 +51,8 @@ class CzeSlot {
   // Makes the slot a list of the texts of `list`.
   int SetValue(const CStrList& list);
   // The number converted into `units` (measure32); the number as it is when
-  // the slot has no units or they cannot be converted. 0 for a slot that
-  // is not a number.
+  // the slot has no units or they cannot be converted. A text slot whose
+  // whole text is a number gives that number; any other slot gives 0.
   double GetValueInUnits(const char* units) const;
 
   // Used by the model to fill a slot.

@@ -1,6 +1,7 @@
 // CzeSlot: an attribute value copied out of an object.
 #include "attribute_value.h"
 #include "measure32.h"
+#include "textnum32.h"
 #include "zebase.h"
 
 void CzeSlot::Clear() {
@@ -26,6 +27,10 @@ int CzeSlot::SetValue(const CStrList& list) {
 }
 
 double CzeSlot::GetValueInUnits(const char* units) const {
+  // A text that is one number is read as a number without units, as
+  // CzeValueObject::GetValue reads it.
+  double number = 0;
+  if (m_kind == Kind::Text && convert_todouble(m_text.c_str(), &number) == 0) return number;
   if (m_kind != Kind::Number) return 0;
   if (m_units.empty() || !units || !*units) return m_number;
   double converted = m_number;

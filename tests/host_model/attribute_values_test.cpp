@@ -268,6 +268,13 @@ TEST_F(AttributeValues, SlotsCopyValuesOutAndBack) {
   EXPECT_EQ(component.GetValue("CpBuriedConfiguration", slot), 1);
   EXPECT_TRUE(slot.IsText());
   EXPECT_STREQ(slot.Text(), "TYPE 1");
+  EXPECT_EQ(slot.GetValueInUnits("FEET"), 0);
+
+  // A text that is one number reads as that number, without units.
+  component.SetValue("CpTextLength", " 0.75 ", 0);
+  EXPECT_EQ(component.GetValue("CpTextLength", slot), 1);
+  EXPECT_TRUE(slot.IsText());
+  EXPECT_EQ(slot.GetValueInUnits("FEET"), 0.75);
 
   EXPECT_EQ(component.GetValue("CpMissing", slot), 0);
   EXPECT_FALSE(slot.IsValid());
