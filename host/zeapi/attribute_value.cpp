@@ -41,13 +41,6 @@ bool WholeNumber(std::string_view text, double* number) {
   return convert_todouble(std::string(text).c_str(), number) == 0;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 template <typename T>
 std::string ToChars(T number) {
   char buffer[64];

@@ -36,6 +36,14 @@ inline char FoldCase(char c) {
 }
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// The text without blanks, tabs and carriage returns at either end.
+inline std::string_view TrimBlanks(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // Finds the members of one JSON object by name without regard to letter
 // case. An open-addressing table of member positions: a few bytes a member.
 class NameIndex {

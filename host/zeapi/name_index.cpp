@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "model.h"
+#include "textnum32.h"
 
 namespace zemodel {
 
@@ -24,11 +25,7 @@ const std::string& KeyAt(const Members& members, std::size_t position) {
 }  // namespace
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
+  return a.size() == b.size() && text_compare_nocase(a, b) == 0;
 }
 
 std::ptrdiff_t NameIndex::Build(const Members& members) {

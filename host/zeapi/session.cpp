@@ -27,13 +27,6 @@ std::vector<zemodel::Document*>& OpenList() {
   return open;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The line number (from 1) of `name` in the users file, or 0.
 long UserNumber(const std::string& root, std::string_view name) {
   std::ifstream users(std::filesystem::path(root) / "users");
@@ -41,7 +34,7 @@ long UserNumber(const std::string& root, std::string_view name) {
   for (long number = 1; std::getline(users, line); ++number) {
     // A file saved by some editors starts with a UTF-8 byte order mark.
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-    if (TrimBlanks(line) == name) return number;
+    if (zemodel::TrimBlanks(line) == name) return number;
   }
   return 0;
 }
