@@ -1,6 +1,5 @@
 #include "inputs.h"
 
-#include <chrono>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -13,10 +12,6 @@
 namespace zecli {
 
 namespace {
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 bool ReadText(const fs::path& file, std::string& text) {
   std::ifstream in(file, std::ios::binary);
@@ -98,7 +93,7 @@ bool FindProjectFile(const std::string& given, fs::path& file, std::string* faul
 }
 
 bool LoadProject(JobInputs& inputs, std::string* fault) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Clock::now();
   std::string text;
   if (!ReadText(inputs.projectFile, text)) {
     *fault = inputs.projectFile.string() + ": cannot be read";

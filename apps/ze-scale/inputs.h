@@ -1,6 +1,7 @@
 // Every input of a job, checked before anything is written.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,6 +13,12 @@
 #include "zeapi.h"
 
 namespace zecli {
+
+// The times the summary shows are taken on this clock.
+using Clock = std::chrono::steady_clock;
+inline double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // What a job runs on. Paths are absolute, so that the job can run in
 // another folder than the one ze-scale was started in.

@@ -1,6 +1,5 @@
 #include "job.h"
 
-#include <chrono>
 #include <iostream>
 #include <memory>
 
@@ -14,12 +13,6 @@ namespace zecli {
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The platform's sinks for the life of a job: the module's messages and the
 // error list are collected. The messages are printed once the status window
