@@ -113,6 +113,17 @@ class ZE_SCALE_API CzeScale {
   // The unit cost library entries of a component.
   int UpdateLIBComponent(const char* section, CzeValueObject* component, double factor);
 
+  // Multiplies the mass flows of the process streams, and of the simulator
+  // case objects named by the simulator and system streams, by the factor.
+  // Gives 1.
+  int ScaleStreams(double factor);
+  // The four mass flows of one stream or simulator case object, stored on
+  // the object itself. Gives 1.
+  int ScaleOneStream(CzeObject* object, double factor);
+  // Multiplies the rates of the raw materials and products by the factor
+  // and commits both configurations.
+  void ScaleRawAndProd(double factor);
+
   int m_bReport;
   int m_bValid;
   int m_bOwnProject;

@@ -74,10 +74,7 @@ TEST_F(CliTest, ScalesTheExampleInPlaceAndSavesIt) {
 
 // The simulator case is found by the project and scenario names that
 // ze-scale hands to the module, as project.json gives them.
-// The module does not scale streams, raw materials and products yet; this
-// test waits for them (it also checks that the names ze-scale passes find
-// the simulator case).
-TEST_F(CliTest, DISABLED_StreamsOfTheSimulatorCaseAreScaled) {
+TEST_F(CliTest, StreamsOfTheSimulatorCaseAreScaled) {
   const Outcome run = Scale(Job({"--factor", "1.5", "--dry-run"}));
 
   ASSERT_EQ(run.status, 0) << run.err;

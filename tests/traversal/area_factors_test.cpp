@@ -71,16 +71,21 @@ TEST(ScaleByArea, VisitsOnlyTheAreasOfTheRecordEachWithItsFactor) {
             "\n||CpAreaLength|120.000000|180.000000|\n"
             "\nPUMP|P-1\n"
             "\n||CpWeight|10.000000|15.000000|\n"
+            // Right after the components of the area whose factor is not 1.
+            "\n\nAll Streams\n\n\nSimulator Streams\n\n\nRaw materials\n"
             "\n\nArea|AREA    TWO\n\nScale Factor: 100.000000  Percent\n\n"
             "\nPUMP|P-2\n");
   // Percent 100 relocates only: the area's own rules are not applied.
   EXPECT_EQ(ScaleJob::Number(*job.Area("AREA    TWO"), "CpAreaLength"), 50);
   EXPECT_EQ(ScaleJob::Number(*job.Component("AREA    THREE", 0), "CpWeight"), 30);
-  EXPECT_EQ(job.StatusTexts(4), (std::vector<std::string>{"Scaling up the project. Please wait ...",
-                                                          "Scaling up project area: ONE",
-                                                          "Scaling up project area: TWO"}));
-  // The area left out does not hold the progress back.
-  EXPECT_EQ(zescale::ProgressNow(), 95);
+  EXPECT_EQ(job.StatusTexts(4),
+            (std::vector<std::string>{
+                "Scaling up the project. Please wait ...", "Scaling up project area: ONE",
+                "Scaling up process streams", "Scaling up process simulator streams",
+                "Scaling up raw material and product streams", "Scaling up project area: TWO"}));
+  // The area left out does not hold the progress back; the streams and the
+  // rates of the one scaled area add 1 each.
+  EXPECT_EQ(zescale::ProgressNow(), 97);
 }
 
 TEST(ScaleByArea, FirstMatchingEntryGivesTheFactor) {
@@ -114,7 +119,9 @@ TEST(ScaleByArea, FirstMatchingEntryGivesTheFactor) {
     if (c.count != -1) record->nCount = c.count;
     EXPECT_EQ(ScaleByArea(job, *record), 1);
     EXPECT_EQ(AreaRecords(job.Report()), c.visited);
-    EXPECT_EQ(zescale::ProgressNow(), 95);
+    // 90 for the areas; every area visited here has a factor other than 1,
+    // after which the streams and the rates add 1 each.
+    EXPECT_EQ(zescale::ProgressNow(), 95 + 2 * static_cast<int>(c.visited.size()));
   }
 }
 

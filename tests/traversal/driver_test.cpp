@@ -34,6 +34,10 @@ constexpr const char* kRules =
 
 constexpr const char* kNoAreas = R"({"format": "ze-project 1", "areas": []})";
 
+// What the streams and the rates of a project without any write after the
+// areas.
+constexpr const char* kEmptyStreams = "\n\nAll Streams\n\n\nSimulator Streams\n\n\nRaw materials\n";
+
 int ScaleAll(ScaleJob& job, double factor, double cm = 1, double mm = 1) {
   return job.ctx.Scale(factor, cm, mm, "60", "60", 1, CStrList(), 0);
 }
@@ -68,7 +72,8 @@ TEST(ScaleDriver, HeaderShowsProjectLocalTimeAndFactorInPercent) {
 
   const std::string report = job.Report();
   const std::string head = "\n\nProject: PLANT\nTime: ";
-  const std::string tail = "\n\nScale Factor: 125.000000  Percent\nCM:1.100000\nMM:1.200000\n\n\n";
+  const std::string tail = "\n\nScale Factor: 125.000000  Percent\nCM:1.100000\nMM:1.200000\n\n\n" +
+                           std::string(kEmptyStreams);
   ASSERT_EQ(report.size(), head.size() + 25 + tail.size()) << report;
   EXPECT_EQ(report.substr(0, head.size()), head);
   EXPECT_EQ(report.substr(head.size() + 25), tail);
@@ -96,7 +101,8 @@ TEST(ScaleDriver, OneFactorScalesAreasThenTheirComponents) {
             "\n||CpWeight|10.000000|15.000000|\n"
             "\nPUMP|P-2\n"
             "\n||CpWeight|20.000000|30.000000|\n"
-            "\n\nArea|AREA    TWO\n\n");
+            "\n\nArea|AREA    TWO\n\n" +
+                std::string(kEmptyStreams));
   EXPECT_EQ(ScaleJob::Number(*job.Area("AREA    ONE"), "CpAreaLength"), 180);
   const auto& committed = job.project->CommittedNames();
   EXPECT_NE(std::find(committed.begin(), committed.end(), "AREA    ONE"), committed.end());
@@ -131,9 +137,14 @@ TEST(ScaleDriver, StatusNamesThePhaseEachAreaAndEachComponent) {
       {27, 3, "Scaling up project component: P-2"},
       {50, 4, "Scaling up project area: TWO"},
       {50, 3, ""},
+      // The streams and the rates after the areas' 90 points, 1 each.
+      {96, 3, ""},
+      {96, 4, "Scaling up process streams"},
+      {96, 4, "Scaling up process simulator streams"},
+      {97, 4, "Scaling up raw material and product streams"},
   };
   EXPECT_EQ(Writes(job), expected);
-  EXPECT_FLOAT_EQ(g_fProgress, 95.0f);
+  EXPECT_FLOAT_EQ(g_fProgress, 97.0f);
 }
 
 TEST(ScaleDriver, AreaStatusLeavesOutTheFirstEightCharactersOfTheName) {
@@ -156,8 +167,7 @@ TEST(ScaleDriver, AreaStatusLeavesOutTheFirstEightCharactersOfTheName) {
          nlohmann::json::array({{{"name", c.name}, {"components", nlohmann::json::array()}}})}};
     ScaleJob job(project.dump(), kRules);
     ScaleAll(job, 1.5);
-    EXPECT_EQ(job.StatusTexts(4),
-              (std::vector<std::string>{"Scaling up the project. Please wait ...", c.status}));
+    EXPECT_EQ(job.StatusTexts(4).at(1), c.status);
     // The area record shows the whole name.
     EXPECT_NE(job.Report().find(std::string("\n\nArea|") + c.name + "\n\n"), std::string::npos);
   }
@@ -177,19 +187,20 @@ TEST(ScaleDriver, ProgressStaysWithinTheAreasBudget) {
       EXPECT_LE(write.progress, 100);
       last = write.progress;
     }
-    EXPECT_EQ(zescale::ProgressNow(), 95);
-    EXPECT_NEAR(g_fProgress, 95.0f, 1e-3f);
+    // 90 for the areas, then 1 for the streams and 1 for the rates.
+    EXPECT_EQ(zescale::ProgressNow(), 97);
+    EXPECT_NEAR(g_fProgress, 97.0f, 1e-3f);
   }
 }
 
 TEST(ScaleDriver, SecondJobGoesOnFromTheFirstAndStopsAtTheCeiling) {
   ScaleJob job(ProjectOfAreas({2, 3}), kRules);
   ScaleAll(job, 2.0);
-  EXPECT_EQ(zescale::ProgressNow(), 95);
+  EXPECT_EQ(zescale::ProgressNow(), 97);
   job.status.writes.clear();
   ScaleAll(job, 2.0);
   ASSERT_FALSE(job.status.writes.empty());
-  EXPECT_EQ(job.status.writes[1].progress, 95);
+  EXPECT_EQ(job.status.writes[1].progress, 97);
   for (const auto& write : job.status.writes) EXPECT_LE(write.progress, 100);
   EXPECT_EQ(g_fProgress, 100.0f);
 }

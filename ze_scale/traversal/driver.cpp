@@ -151,10 +151,20 @@ void EndAreaProgress(float areaStart) {
 }
 
 // After the loop the value stands where the budget ends, also when areas
-// were skipped (not valid, or without an entry in a per-area record).
-void EndLoopProgress(float loopStart) {
+// were skipped (not valid, or without an entry in a per-area record), plus
+// what the streams and rates scaled inside the loop added (`extra`).
+void EndLoopProgress(float loopStart, float extra = 0) {
   g_fProgress =
-      std::min(std::max(g_fProgress, loopStart + kAreasBudget), zescale::kProgressCeiling);
+      std::min(std::max(g_fProgress, loopStart + kAreasBudget + extra), zescale::kProgressCeiling);
+}
+
+// The project's streams, raw materials and products follow the factor.
+// Gives how far they advanced the progress value.
+float ScaleStreamsAndRates(CzeScale& ctx, double factor) {
+  const float start = g_fProgress;
+  ctx.ScaleStreams(factor);
+  ctx.ScaleRawAndProd(factor);
+  return g_fProgress - start;
 }
 
 }  // namespace
@@ -170,6 +180,7 @@ int CzeScale::Scale(double factor, double cm, double mm, CzeString fromFrequency
     if (ScaleArea(*this, names.GetTextAt(i, nullptr), factor, false)) EndAreaProgress(areaStart);
   }
   EndLoopProgress(loopStart);
+  if (zescale::DiffersFromOne(factor)) ScaleStreamsAndRates(*this, factor);
   return 1;
 }
 
@@ -179,14 +190,19 @@ int CzeScale::Scale(const KORVAN_ANALYZER& areas, double cm, double mm, CzeStrin
   OpenJob(*this, HeaderFactor(areas));
   const CStrList names = AreaNames(*this);
   const float loopStart = g_fProgress;
+  float streamsProgress = 0;
   for (int i = 0; i < names.GetLength(); ++i) {
     const CzeString name = names.GetTextAt(i, nullptr);
     double factor = 1.0;
     if (!GetScaleFactor(areas, name, factor)) continue;
     const float areaStart = g_fProgress;
-    if (ScaleArea(*this, name, factor, true)) EndAreaProgress(areaStart);
+    if (!ScaleArea(*this, name, factor, true)) continue;
+    EndAreaProgress(areaStart);
+    // Right after the area's components, with the area's factor: with
+    // several such areas the factors apply one after the other.
+    if (zescale::DiffersFromOne(factor)) streamsProgress += ScaleStreamsAndRates(*this, factor);
   }
-  EndLoopProgress(loopStart);
+  EndLoopProgress(loopStart, streamsProgress);
   return 1;
 }
 

@@ -1,0 +1,105 @@
+// Process and simulator streams: the mass flows of every process stream,
+// and of the simulator case objects that the simulator and system streams
+// name, follow the capacity.
+#include <memory>
+#include <new>
+
+#include "context/module_state.h"
+#include "context/report_line.h"
+#include "pgwin.h"
+#include "textnum32.h"
+#include "ze_scale.h"
+
+namespace {
+
+constexpr const char* kSimCaseName = "Run1";
+constexpr int kSimulatorType = 4;
+
+// In the order they are handled.
+constexpr const char* kMassFlows[] = {"Total Mass Flow", "Liquid Mass Flow", "Vapor Mass Flow",
+                                      "Solid Mass Flow"};
+
+enum : long {
+  kClassProcessStreams = 0,
+  kClassSimulatorStreams = 3005,
+  kClassSystemStreams = 3205,
+  kClassSimulatorObjects = 705,
+  kClassSystemObjects = 905,
+};
+
+void WriteHeading(CzeScale& ctx, const char* heading) {
+  zescale::FormatLine(ctx, "%s", heading);
+  ctx.AddToReport(0);
+}
+
+// Calls `handle` with each stream of a class that can be instantiated; each
+// stream is destroyed before the next is opened.
+template <typename Handle>
+void ForEachStream(CzeScale& ctx, CzeObjectInfoNode& node, long streamClass, Handle handle) {
+  const std::unique_ptr<TList> streams(ctx.m_pProject->GetStreams(streamClass));
+  if (!streams) return;
+  for (int i = 0; i < streams->GetCount(); ++i) {
+    node.Load(streams->GetAt(i));
+    const std::unique_ptr<CzeProjectObject> stream(node.InstantiateStream(*ctx.m_pProject, 0));
+    if (stream) handle(*stream);
+  }
+}
+
+// A simulator or system stream holds no flows of its own: its "Type" names
+// the object of the simulator case that does.
+void ScaleCaseObjects(CzeScale& ctx, CzeObjectInfoNode& node, CzeSimCase& simCase, long streamClass,
+                      long objectClass, double factor) {
+  ForEachStream(ctx, node, streamClass, [&](CzeProjectObject& stream) {
+    char type[128] = "";
+    stream.GetValue("Type", type);
+    const std::unique_ptr<CzeSimCaseObject> object(
+        new (std::nothrow) CzeSimCaseObject(type, objectClass, simCase, 0));
+    if (object && object->IsValid()) ctx.ScaleOneStream(object.get(), factor);
+  });
+}
+
+}  // namespace
+
+int CzeScale::ScaleStreams(double factor) {
+  zescale::AdvanceProgress(1);
+  status_write(zescale::ProgressNow(), 3, "");
+  status_write(zescale::ProgressNow(), 4, "Scaling up process streams");
+  WriteHeading(*this, "\n\nAll Streams\n");
+  // Without a project there are no streams; the headings still say what
+  // was looked at.
+  const bool hasProject = m_pProject != nullptr && m_pProject->IsValid();
+
+  CzeObjectInfoNode node(nullptr, nullptr, nullptr, 0, 0, nullptr);
+  if (hasProject) {
+    ForEachStream(*this, node, kClassProcessStreams,
+                  [&](CzeProjectObject& stream) { ScaleOneStream(&stream, factor); });
+  }
+
+  status_write(zescale::ProgressNow(), 4, "Scaling up process simulator streams");
+  WriteHeading(*this, "\n\nSimulator Streams\n");
+  CzeSimCase simCase(nullptr, kSimCaseName, m_pszProjectName, m_pszScenarioName, 0, kSimulatorType);
+  if (!hasProject || !simCase.IsValid()) return 1;
+
+  ScaleCaseObjects(*this, node, simCase, kClassSimulatorStreams, kClassSimulatorObjects, factor);
+  status_write(zescale::ProgressNow(), 4, "Scaling up process streams");
+  WriteHeading(*this, "\n\nSystem/Simulator Streams\n");
+  ScaleCaseObjects(*this, node, simCase, kClassSystemStreams, kClassSystemObjects, factor);
+  return 1;
+}
+
+// A flow read through inheritance is stored on the object itself, in the
+// units it was read in.
+int CzeScale::ScaleOneStream(CzeObject* object, double factor) {
+  if (object == nullptr) return 1;
+  if (auto* values = dynamic_cast<CzeValueObject*>(object)) {
+    for (const char* name : kMassFlows) {
+      char units[128] = "";
+      double value = 0;
+      if (!values->GetValueWithInheritance(name, value, units, 0)) continue;
+      values->SetValue(name, ScaleEquation(value, 1, 0, factor), units, 0);
+    }
+  }
+  zescale::FormatLine(*this, "\nStream|%s", object->ObjectName());
+  AddToReport(0);
+  return 1;
+}
