@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Opens the file at `path`. Nonzero on success. A file that is not there
 // fails quietly; a file with a syntax error fails and m_printf shows
@@ -58,3 +60,13 @@ int _ze_ld_8(const char* path, const char* section, const char* key, char (&valu
              double* number, const char* def) {
   return _ze_ld_8(path, section, key, value, N, type, number, def);
 }
+
+// Where the open file at `path` writes a section (`key` null: the section's
+// first [name] line) or a key (the line of the value that counts), for
+// messages about the file. 0 when the file is not open or has no such
+// section or key.
+int keydata_line(const char* path, const char* section, const char* key);
+
+// The section names of the open file at `path`, in the order they first
+// appear and spelled as there; empty when the file is not open.
+std::vector<std::string> keydata_sections(const char* path);

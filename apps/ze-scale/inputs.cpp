@@ -105,6 +105,8 @@ bool LoadProject(JobInputs& inputs, std::string* fault) {
     *fault = error.empty() ? inputs.projectFile.string() + ": cannot be loaded" : error;
     return false;
   }
+  // The model has accepted the text, so it is JSON.
+  inputs.before = Json::parse(text);
   inputs.projectName = inputs.project->ProjectName();
   inputs.scenarioName = inputs.project->ScenarioName();
   inputs.loadSeconds = SecondsSince(start);
@@ -133,11 +135,17 @@ bool CheckRulesFile(const std::string& given, JobInputs& inputs, std::string* fa
     *fault = inputs.rulesFile.string() + (fs::exists(status) ? ": not a file" : ": no such file");
     return false;
   }
-  return CheckKeyedData(inputs.rulesFile, fault);
+  if (!CheckKeyedData(inputs.rulesFile, fault)) return false;
+  // Opened once more for the check; the job opens it again by its own path.
+  if (_ze_ld_31(inputs.rulesFile.c_str())) {
+    inputs.findings = CheckRules(inputs.rulesFile.string(), inputs.before);
+    _ze_ld_34(inputs.rulesFile.c_str());
+  }
+  return true;
 }
 
-bool CheckProject(const Options& options, JobInputs& inputs, std::string* fault) {
-  if (!FindProjectFile(options.project, inputs.projectFile, fault)) return false;
+bool CheckProject(const std::string& project, JobInputs& inputs, std::string* fault) {
+  if (!FindProjectFile(project, inputs.projectFile, fault)) return false;
   inputs.projinfo = inputs.projectFile.parent_path() / "projinfo";
   std::error_code ec;
   // A missing projinfo is the module's to tell (it then takes I-P); a
@@ -197,12 +205,17 @@ void NoteUnknownAreas(JobInputs& inputs) {
 
 }  // namespace
 
+bool CheckProjectAndRules(const std::string& project, const std::string& rules, JobInputs& inputs,
+                          std::string* fault) {
+  if (inputs.startFolder.empty()) inputs.startFolder = fs::current_path();
+  return CheckProject(project, inputs, fault) && CheckRulesFile(rules, inputs, fault);
+}
+
 bool CheckInputs(const Options& options, JobInputs& inputs, std::string* fault) {
   inputs.startFolder = fs::current_path();
   if (!CheckFactors(options, inputs, fault)) return false;
   if (!CheckSettings(options, inputs, fault)) return false;
-  if (!CheckProject(options, inputs, fault)) return false;
-  if (!CheckRulesFile(options.rules, inputs, fault)) return false;
+  if (!CheckProjectAndRules(options.project, options.rules, inputs, fault)) return false;
   if (!CheckWrites(options, inputs, fault)) return false;
   NoteUnknownAreas(inputs);
   return true;

@@ -10,6 +10,8 @@
 
 #include "area_factors.h"
 #include "options.h"
+#include "project_walk.h"
+#include "rules_check.h"
 #include "zeapi.h"
 
 namespace zecli {
@@ -41,7 +43,11 @@ struct JobInputs {
   std::string projectName;
   std::string scenarioName;
   std::unique_ptr<CzeProject> project;
+  Json before;  // the project file as it was read, for the change table
   double loadSeconds = 0;
+
+  // What the rules check found; told before the job, a refusal with --strict.
+  std::vector<Finding> findings;
 
   // Not faults, but worth telling: area factors that name no area.
   std::vector<std::string> warnings;
@@ -52,5 +58,11 @@ struct JobInputs {
 // true and fills `inputs`; or false and the fault (naming the file or the
 // option, and what is wrong), having written nothing.
 bool CheckInputs(const Options& options, JobInputs& inputs, std::string* fault);
+
+// The project and the rules file alone (what `ze-scale check` reads): loads
+// the project, reads the rules file and checks it against the project into
+// `inputs.findings`. False with the fault when either cannot be read.
+bool CheckProjectAndRules(const std::string& project, const std::string& rules, JobInputs& inputs,
+                          std::string* fault);
 
 }  // namespace zecli

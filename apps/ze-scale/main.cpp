@@ -1,15 +1,29 @@
 // ze-scale: opens a project, scales it with the module and saves it.
-// Exit status: 0 done, 1 the job could not run or be saved, 2 a wrong input.
+// Exit status: 0 done, 1 the job could not run or be saved, 2 a wrong input,
+// 3 findings of the rules check with --strict.
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "check_command.h"
 #include "inputs.h"
 #include "job.h"
 #include "options.h"
+#include "paths.h"
 #include "summary.h"
 
 int main(int argc, char** argv) {
   using namespace zecli;
+  if (argc > 1 && std::strcmp(argv[1], "check") == 0) {
+    try {
+      return RunCheckCommand(argc - 1, argv + 1);
+    } catch (const std::exception& e) {
+      std::cerr << "ze-scale check: " << e.what() << '\n';
+      return 1;
+    }
+  }
   Options options;
   if (const auto status = ParseOptions(argc, argv, options)) return *status;
   try {
@@ -19,6 +33,20 @@ int main(int argc, char** argv) {
       std::cerr << "ze-scale: " << fault << '\n';
       return 2;
     }
+    // What the rules check found; what no section reaches is the summary's.
+    const std::string rules = ShownPath(inputs.rulesFile, inputs.startFolder);
+    std::vector<std::string> findings;
+    for (const auto& finding : inputs.findings) {
+      if (!finding.unreached) findings.push_back(FindingLine(rules, finding));
+    }
+    if (options.strict && !findings.empty()) {
+      for (const auto& finding : findings) std::cerr << "ze-scale: " << finding << '\n';
+      std::cerr << "ze-scale: --strict: " << findings.size()
+                << (findings.size() == 1 ? " finding" : " findings")
+                << " in the rules; nothing was written\n";
+      return 3;
+    }
+    for (const auto& finding : findings) std::cerr << "ze-scale: warning: " << finding << '\n';
     for (const auto& warning : inputs.warnings)
       std::cerr << "ze-scale: warning: " << warning << '\n';
     JobOutcome outcome;

@@ -17,7 +17,8 @@ constexpr const char* kFooter =
     "taken from the current folder; the job runs in the project's folder (or in DIR with "
     "--output), where projinfo is read and scaleError.rep is written.\n"
     "Exit status: 0 done, 1 the job could not run or the project could not be saved, 2 an input "
-    "is wrong (nothing was written).";
+    "is wrong (nothing was written), 3 the rules check has findings and --strict was given.\n"
+    "ze-scale check PROJECT --rules FILE checks the rules file against the project alone.";
 
 // Records an optional text only when the option was given.
 void AddOptional(CLI::App& app, const char* names, const char* typeName,
@@ -79,6 +80,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
       ->capture_default_str()
       ->type_name("WHEN");
   app.add_flag("--timings", options.timings, "print the time of load, scaling and save");
+  app.add_flag("--strict", options.strict,
+               "refuse the job (exit 3, nothing written) when the rules check has findings");
 
   try {
     app.parse(argc, argv);

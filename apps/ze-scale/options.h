@@ -31,6 +31,7 @@ struct Options {
   bool dryRun = false;
   bool showErrors = false;
   bool timings = false;
+  bool strict = false;  // findings of the rules check refuse the job
   ProgressWhen progress = ProgressWhen::Auto;
 };
 

@@ -14,6 +14,12 @@ bool Writable(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; 
 
 fs::path Absolute(const fs::path& path) { return fs::absolute(path).lexically_normal(); }
 
+std::string ShownPath(const fs::path& path, const fs::path& startFolder) {
+  const auto relative = path.lexically_relative(startFolder);
+  if (relative.empty() || *relative.begin() == "..") return path.string();
+  return relative.string();
+}
+
 bool SamePath(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   const auto left = fs::weakly_canonical(a, ec);

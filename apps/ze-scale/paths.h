@@ -12,6 +12,10 @@ namespace fs = std::filesystem;
 // `path` made absolute from the current folder, with "." and ".." resolved.
 fs::path Absolute(const fs::path& path);
 
+// A path below `startFolder` relative to it, as the user would type it; any
+// other path in full.
+std::string ShownPath(const fs::path& path, const fs::path& startFolder);
+
 // True when both name the same file, symbolic links followed, whether or not
 // the file exists yet.
 bool SamePath(const fs::path& a, const fs::path& b);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "paths.h"
+
 namespace zecli {
 
 namespace {
@@ -24,12 +26,8 @@ std::string What(const JobInputs& inputs) {
   return std::string("scaled by factor ") + factor;
 }
 
-// A path below the folder ze-scale was started in is shown relative to it,
-// as the user would type it; any other path in full.
 std::string Shown(const std::filesystem::path& path, const JobInputs& inputs) {
-  const auto relative = path.lexically_relative(inputs.startFolder);
-  if (relative.empty() || *relative.begin() == "..") return path.string();
-  return relative.string();
+  return ShownPath(path, inputs.startFolder);
 }
 
 void Line(std::ostream& out, const char* label, const std::string& value) {

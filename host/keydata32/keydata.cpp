@@ -92,3 +92,18 @@ int _ze_ld_8(const char* path, const char* section, const char* key, char* value
   if (plain_number && number != nullptr) *number = parsed;
   return 1;
 }
+
+int keydata_line(const char* path, const char* section, const char* key) {
+  if (path == nullptr || section == nullptr) return 0;
+  const keydata::KeyedFile* file = keydata::Find(path);
+  const keydata::Section* found = file ? file->Find(section) : nullptr;
+  if (found == nullptr) return 0;
+  if (key == nullptr) return found->Line();
+  const keydata::Key* k = found->Find(key);
+  return k ? k->line : 0;
+}
+
+std::vector<std::string> keydata_sections(const char* path) {
+  const keydata::KeyedFile* file = path ? keydata::Find(path) : nullptr;
+  return file ? file->Names() : std::vector<std::string>();
+}

@@ -25,14 +25,15 @@ bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
   return true;
 }
 
-void Section::Set(std::string_view name, std::string value) {
+void Section::Set(std::string_view name, std::string value, int line) {
   const auto found = m_index.find(name);
   if (found != m_index.end()) {
     m_keys[found->second].value = std::move(value);
+    m_keys[found->second].line = line;
     return;
   }
   m_index.emplace(std::string(name), m_keys.size());
-  m_keys.push_back({std::string(name), std::move(value)});
+  m_keys.push_back({std::string(name), std::move(value), line});
 }
 
 const Key* Section::Find(std::string_view name) const {
@@ -40,10 +41,11 @@ const Key* Section::Find(std::string_view name) const {
   return found == m_index.end() ? nullptr : &m_keys[found->second];
 }
 
-Section& KeyedFile::Add(std::string_view name) {
+Section& KeyedFile::Add(std::string_view name, int line) {
   auto found = m_sections.find(name);
   if (found != m_sections.end()) return found->second;
-  return m_sections.emplace(std::string(name), Section(std::string(name))).first->second;
+  m_names.emplace_back(name);
+  return m_sections.emplace(std::string(name), Section(std::string(name), line)).first->second;
 }
 
 const Section* KeyedFile::Find(std::string_view name) const {

@@ -28,16 +28,19 @@ using NoCaseMap = std::unordered_map<std::string, T, NoCaseHash, NoCaseEqual>;
 struct Key {
   std::string name;  // spelled as in the file (its first appearance)
   std::string value;
+  int line = 0;  // where the value that counts is written
 };
 
 // Keys in file order; `index` finds a key's place by its name.
 class Section {
  public:
-  explicit Section(std::string name) : m_name(std::move(name)) {}
+  Section(std::string name, int line) : m_name(std::move(name)), m_line(line) {}
   const std::string& Name() const { return m_name; }
+  // The line of the section's first [name] line.
+  int Line() const { return m_line; }
   const std::vector<Key>& Keys() const { return m_keys; }
   // A key seen before keeps its place and takes the new value.
-  void Set(std::string_view name, std::string value);
+  void Set(std::string_view name, std::string value, int line);
   const Key* Find(std::string_view name) const;
   // True the first time only: a key list that does not fit is told once per
   // open file, not once per lookup of a job that asks for it thousands of
@@ -46,6 +49,7 @@ class Section {
 
  private:
   std::string m_name;
+  int m_line = 0;
   std::vector<Key> m_keys;
   NoCaseMap<std::size_t> m_index;
   mutable bool m_cutTold = false;
@@ -53,12 +57,16 @@ class Section {
 
 class KeyedFile {
  public:
-  // The section of that name, made when the file has none yet.
-  Section& Add(std::string_view name);
+  // The section of that name, made (beginning at `line`) when the file has
+  // none yet.
+  Section& Add(std::string_view name, int line);
   const Section* Find(std::string_view name) const;
+  // The section names in the order they first appear.
+  const std::vector<std::string>& Names() const { return m_names; }
 
  private:
   NoCaseMap<Section> m_sections;
+  std::vector<std::string> m_names;
 };
 
 }  // namespace keydata

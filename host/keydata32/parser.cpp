@@ -49,7 +49,7 @@ class Parser {
     if (close + 1 != line.size()) return Fail("text after ']' in " + Quoted(line));
     const std::string_view name = Trim(line.substr(1, close - 1));
     if (name.empty()) return Fail("empty section name");
-    m_section = &m_file.Add(name);
+    m_section = &m_file.Add(name, m_number);
     return true;
   }
 
@@ -66,7 +66,7 @@ class Parser {
       return Fail("value of key " + Quoted(name) + " is longer than " +
                   std::to_string(kMaxValueLength) + " characters");
     }
-    m_section->Set(name, std::string(value));
+    m_section->Set(name, std::string(value), m_number);
     return true;
   }
 

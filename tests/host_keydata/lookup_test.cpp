@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "keydata32.h"
 #include "support/test_support.h"
@@ -146,6 +147,22 @@ TEST(KeyDataOpen, AnOpenFileIsNotReadAgain) {
   EXPECT_EQ(_ze_ld_27("rules.ini", "a"), 1);
   EXPECT_EQ(_ze_ld_34("rules.ini"), 1);
   EXPECT_EQ(_ze_ld_34("rules.ini"), 1);
+}
+
+// kRules: "[HE 2]" on line 1, "CPHEATTRANSFERAREA = 0.7" on line 5,
+// "[Other]" on 6, "[he 2]" again on 8, "K2 = 5" on 10.
+TEST(KeyDataLines, SectionsAndKeysTellWhereTheFileWritesThem) {
+  zetest::ScopedKeyData file("rules.ini", kRules);
+  EXPECT_EQ(keydata_line(file.Path(), "he 2", nullptr), 1);
+  EXPECT_EQ(keydata_line(file.Path(), "Other", nullptr), 6);
+  EXPECT_EQ(keydata_line(file.Path(), "HE 2", "CpTubeOutsideDiameter"), 3);
+  EXPECT_EQ(keydata_line(file.Path(), "HE 2", "cpheattransferarea"), 5);  // the value that counts
+  EXPECT_EQ(keydata_line(file.Path(), "HE 2", "k2"), 10);
+  EXPECT_EQ(keydata_line(file.Path(), "HE 2", "none"), 0);
+  EXPECT_EQ(keydata_line(file.Path(), "none", nullptr), 0);
+  EXPECT_EQ(keydata_line("not-open.ini", "HE 2", nullptr), 0);
+  EXPECT_EQ(keydata_sections(file.Path()), (std::vector<std::string>{"HE 2", "Other"}));
+  EXPECT_TRUE(keydata_sections("not-open.ini").empty());
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#include "check_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "inputs.h"
+#include "paths.h"
+
+namespace zecli {
+
+int RunCheckCommand(int argc, const char* const* argv) {
+  CLI::App app{
+      "Checks a scaling rules file against a project: values the rules cannot read, sections "
+      "and attributes that nothing reaches, exponents outside the usual range, and components "
+      "that no section reaches.",
+      "ze-scale check"};
+  app.footer("Exit status: 0 no findings, 3 findings, 2 an input cannot be read.");
+  std::string project;
+  std::string rules;
+  app.add_option("PROJECT", project, "a project folder, or its project.json")
+      ->required()
+      ->type_name("");
+  app.add_option("-r,--rules", rules, "scaling rules file")->required()->type_name("FILE");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "ze-scale check: " << e.what() << "\nRun with --help for more information.\n";
+    return 2;
+  }
+  JobInputs inputs;
+  std::string fault;
+  if (!CheckProjectAndRules(project, rules, inputs, &fault)) {
+    std::cerr << "ze-scale check: " << fault << '\n';
+    return 2;
+  }
+  const std::string shown = ShownPath(inputs.rulesFile, inputs.startFolder);
+  for (const auto& finding : inputs.findings) std::cout << FindingLine(shown, finding) << '\n';
+  const auto count = inputs.findings.size();
+  if (count == 0) {
+    std::cout << shown << ": no findings\n";
+    return 0;
+  }
+  std::cout << count << (count == 1 ? " finding" : " findings") << " in " << shown << '\n';
+  return 3;
+}
+
+}  // namespace zecli

@@ -1,0 +1,63 @@
+// The objects of a project file that a job hands to the rules, and the rules
+// sections each of them goes through, told from the project file and the
+// rules file before and after the module runs. The module itself keeps no
+// such record; this is what the checks and the change table are built on.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zecli {
+
+using Json = nlohmann::ordered_json;
+
+// A component's item type code and the two texts its section is found by.
+struct ItemType {
+  std::string code;        // the first 14 characters, "+" and "-" made blanks
+  std::string lookupCode;  // the code the rules are looked up by ("Cost Known" for "C...")
+  std::string shortCode;
+  std::string classPart;
+};
+
+ItemType ReadItemType(const std::string& objectName);
+
+// The section the module takes for a component, or empty when none applies.
+// `rules` names an open keyed data file.
+std::string FindSection(const std::string& rules, const ItemType& type);
+
+enum class ObjectKind { Area, Component, Bulk, BulkEntry, UclEntry };
+
+struct WalkedObject {
+  ObjectKind kind = ObjectKind::Component;
+  std::string area;     // the area's whole name
+  std::string name;     // the object's whole name, as the change table shows it
+  std::string pointer;  // JSON pointer of the object in the project file
+  const Json* object = nullptr;
+  const Json* slots = nullptr;        // its template's slots, or null
+  std::vector<std::string> sections;  // the sections it goes through, in order
+  // Components only: the item type code, and true when no section reaches
+  // the component itself (its nozzles and bulks still have theirs).
+  std::string itemType;
+  bool unreached = false;
+};
+
+// The factor of an area: none when the job does not visit it.
+using AreaFactorOf = std::function<std::optional<double>(const std::string& area)>;
+
+// Visits the areas the job visits and, in each, the area object and its
+// components with their bulks, bulk entries and unit cost library entries,
+// in the order the module takes them. The sections are those that apply at
+// the area's factor; with `everySection` (the rules check, which has no
+// factor) every section that may apply at some factor.
+void WalkProject(const Json& project, const std::string& rules, const AreaFactorOf& factorOf,
+                 bool everySection, const std::function<void(const WalkedObject&)>& visit);
+
+// The attribute keys of a section as the rules pass reads them ("Class" and
+// a short code's "list" are not attributes), in file order.
+std::vector<std::string> SectionKeys(const std::string& rules, const std::string& section);
+
+}  // namespace zecli

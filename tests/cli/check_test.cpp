@@ -1,0 +1,161 @@
+// ze-scale check, and the same checks before a job.
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+
+namespace zecli_test {
+namespace {
+
+// A project of one area and two components: a pump that [CP] reaches and a
+// mixer that no section reaches.
+const char kProject[] = R"({
+  "project": "P", "scenario": "S",
+  "areas": [ { "name": "AREA    ONE",
+    "attributes": { "CpAreaLength": { "value": 100, "units": "FEET" } },
+    "components": [
+      { "name": "DCP CENTRIF   P-1", "template": "PUMP",
+        "attributes": { "CpLiquidFlowRate": { "value": 100, "units": "GPM" },
+                        "CpTotalCost": { "value": 1000, "units": "USD" } } },
+      { "name": "DAG MIXER     M-1", "attributes": {} } ] } ],
+  "templates": [ { "name": "PUMP", "slots": { "CpDriverPower": { "Units": "HP" } } } ]
+})";
+
+class CheckTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    fs::create_directory(work / "small");
+    zetest::WriteFile(work / "small" / "project.json", kProject);
+  }
+
+  Outcome Check(const std::string& rules) const {
+    zetest::WriteFile(work / "rules.txt", rules);
+    return Scale({"check", "small", "--rules", "rules.txt"});
+  }
+};
+
+const char kUnreached[] =
+    "rules.txt: no section reaches \"DAG MIXER     M-1\" (item type \"DAG MIXER\") in \"AREA    "
+    "ONE\"; it is left unscaled\n";
+
+TEST_F(CheckTest, EachFindingNamesTheLineAndTheClosestName) {
+  struct Case {
+    const char* rules;
+    const char* finding;
+  } cases[] = {
+      {"[AREA]\nCpAreaLength = 0,5\n",
+       "rules.txt:2: [AREA] CpAreaLength = 0,5: a comma is a list separator here, so the exponent "
+       "is 0 and \"5\" a rule word the rules do not know (did you mean `0.5`?)\n"},
+      {"[CP]\nCpLiquidFlowRate = 0.5, _pipe_diamter_\n",
+       "rules.txt:2: [CP] CpLiquidFlowRate = 0.5, _pipe_diamter_: \"_pipe_diamter_\" is not a rule "
+       "word; the value is converted to the template's units instead (did you mean "
+       "`_pipe_diameter_`?)\n"},
+      {"[CP]\nCpLiquidFlowRate = _int_min_1.3_\n",
+       "rules.txt:2: [CP] CpLiquidFlowRate = _int_min_1.3_: a rule word without an exponent; the "
+       "key is passed over (write it after the exponent, as in `0.5, _int_min_1.3_`)\n"},
+      {"[CP]\nCpLiquidFlowRate = big\n",
+       "rules.txt:2: [CP] CpLiquidFlowRate = big: \"big\" is neither a number nor `_delete_`; the "
+       "key is passed over\n"},
+      {"[CP]\nCpLiquidFlowRate = 1.6\n",
+       "rules.txt:2: [CP] CpLiquidFlowRate = 1.6: the exponent 1.6 is outside the usual range of "
+       "the scaling law (0 to 1.5)\n"},
+      {"[CP]\nCpLiquidFlowRate = -0.1\n",
+       "rules.txt:2: [CP] CpLiquidFlowRate = -0.1: the exponent -0.1 is outside the usual range "
+       "of the scaling law (0 to 1.5)\n"},
+      {"[CP]\ncptotalcost = 0\n",
+       "rules.txt:2: [CP] cptotalcost = 0: an exponent of 0 keeps the cost as it is whatever the "
+       "factor\n"},
+      {"[CP]\nCpLiquidFlowRat = 1\n",
+       "rules.txt:2: [CP] CpLiquidFlowRat: no object that the section reaches holds this "
+       "attribute, nor its template (did you mean `CpLiquidFlowRate`?)\n"},
+      {"[CP]\nlist = CP CENTRIFUGAL\n; pumps\n[CP CENTRIFUGL]\nCpTotalCost = 0.6\n",
+       "rules.txt:2: [CP] list names [CP CENTRIFUGAL], which is no section of the file (did you "
+       "mean [CP CENTRIFUGL]?)\n"
+       "rules.txt:4: section [CP CENTRIFUGL] is used by no object of the project and no list "
+       "(did you mean [CP CENTRIFUGAL]?)\n"},
+      {"[CP]\nCpTotalCost = 0.6\n[AG MIXR]\nCpTotalCost = 0.6\n",
+       "rules.txt:3: section [AG MIXR] is used by no object of the project and no list (did you "
+       "mean [DAG MIXER]?)\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Check(std::string("[AREA]\nCpAreaLength = 0.5\n") + c.rules);
+    SCOPED_TRACE(c.rules);
+    EXPECT_EQ(run.status, 3) << run.err;
+    // The rules above start on line 3 of the file.
+    std::string expected = c.finding;
+    for (std::size_t at = 0; (at = expected.find("rules.txt:", at)) != std::string::npos;) {
+      at += 10;
+      const auto colon = expected.find(':', at);
+      const int line = std::stoi(expected.substr(at, colon - at)) + 2;
+      expected.replace(at, colon - at, std::to_string(line));
+    }
+    EXPECT_EQ(run.out.substr(0, run.out.find("rules.txt: no section reaches")), expected);
+    EXPECT_NE(run.out.find(kUnreached), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(CheckTest, AnEmptyRulesFileReachesNothing) {
+  const Outcome run = Check("; nothing yet\n");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out,
+            "rules.txt: no sections: the file scales nothing\n"
+            "rules.txt: no section [AREA] reaches the area \"AREA    ONE\"; its own attributes "
+            "are left unscaled\n"
+            "rules.txt: no section reaches \"DCP CENTRIF   P-1\" (item type \"DCP CENTRIF\") in "
+            "\"AREA    ONE\"; it is left unscaled\n" +
+                std::string(kUnreached) + "4 findings in rules.txt\n");
+}
+
+TEST_F(CheckTest, ExitsZeroWithoutFindingsAndTwoForAnInputItCannotRead) {
+  const std::string good =
+      "[AREA]\nCpAreaLength = 0.5\n[CP]\nCpDriverPower = 1\nCpTotalCost = 0.6\n[AG]\nClass = "
+      "MIXER\n";
+  Outcome run = Check(good);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, "rules.txt: no findings\n");
+
+  run = Scale({"check", "small", "--rules", "missing.txt"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "ze-scale check: " + At("missing.txt") + ": no such file\n");
+  zetest::WriteFile(work / "broken.txt", "[AREA\n");
+  run = Scale({"check", "small", "--rules", "broken.txt"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("broken.txt:1: unclosed '['"), std::string::npos) << run.err;
+  run = Scale({"check", "nowhere", "--rules", "rules.txt"});
+  EXPECT_EQ(run.status, 2);
+}
+
+TEST_F(CheckTest, TheExampleShowsOnlyItsMixer) {
+  const Outcome run = Scale({"check", "plant", "--rules", "plant/rules.txt"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out,
+            "plant/rules.txt: no section reaches \"DAG MIXER     M-101\" (item type \"DAG "
+            "MIXER\") in \"AREA    FEED PREPARATION\"; it is left unscaled\n"
+            "1 finding in plant/rules.txt\n");
+}
+
+TEST_F(CheckTest, AJobWarnsOfTheFindingsAndStrictRefusesIt) {
+  zetest::WriteFile(work / "rules.txt", "[AREA]\nCpAreaLength = 0,5\n[CP]\nCpTotalCost = 0.6\n");
+  const auto before = Snapshot(work / "small");
+  Outcome run = Scale({"small", "--rules", "rules.txt", "-f", "2", "--strict"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.substr(run.err.rfind("ze-scale: --strict")),
+            "ze-scale: --strict: 1 finding in the rules; nothing was written\n");
+  EXPECT_EQ(Snapshot(work / "small"), before);
+
+  run = Scale({"small", "--rules", "rules.txt", "-f", "2", "--dry-run"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
+            "ze-scale: warning: rules.txt:2: [AREA] CpAreaLength = 0,5: a comma is a list "
+            "separator here, so the exponent is 0 and \"5\" a rule word the rules do not know "
+            "(did you mean `0.5`?)\n");
+  // What no section reaches is the summary's, not a warning; --strict lets it pass.
+  EXPECT_EQ(run.err.find("no section reaches"), std::string::npos) << run.err;
+  run = Scale({"plant", "--rules", "plant/rules.txt", "-f", "2", "--dry-run", "--strict"});
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+}  // namespace
+}  // namespace zecli_test
