@@ -28,7 +28,43 @@ struct KORVAN_ANALYZER {
   std::int32_t nCount;  // entries in use, from the first; at most 300
 };
 
-struct CCardLimits;
+// The limits of card fields: a keyed data file whose sections are card
+// kinds ("NB32") and whose keys are fields ("diameter", "length"). A key's
+// value is a list text of eight items, four for "I-P" units and four for
+// any other: minimum, maximum, a number and a text (an empty item is no
+// limit). The host builds one, points CzeScale::m_pCardLimits at it for
+// the card methods, and destroys it after the context is done with it; the
+// context never creates or frees one. Not thread-safe.
+class ZE_SCALE_API CCardLimits {
+ public:
+  // Opens the file at `path` (at most 255 characters; a longer path, which
+  // the record cannot hold, is not opened). When it cannot be opened the
+  // user is shown "File: <path> cannot be opened" and the record passes
+  // every value. `units` chooses the set of items: "I-P" (any case) the
+  // first four, any other text the second four.
+  CCardLimits(const char* path, const char* units);
+  // Closes the file if this record opened it; "File: <path> cannot be
+  // closed" when that fails.
+  ~CCardLimits();
+  CCardLimits(const CCardLimits&) = delete;
+  CCardLimits& operator=(const CCardLimits&) = delete;
+
+  // 1 while the file is open.
+  int IsOpen();
+  // The number item of the key into *number and its text item into `text`
+  // (128 characters); 1 when the number item is a number. 0 for a missing
+  // section or key.
+  int LookupNumber(const char* section, const char* key, double* number, char* text);
+  // 1 when *newValue is within the key's limits (or there are none). 0
+  // when it is beyond one: *newValue then becomes that limit, unless
+  // `oldValue` was beyond it too, in which case it is left as it is.
+  int CheckLimits(const char* section, const char* key, double oldValue, double* newValue);
+
+  int m_bOpen;
+  char m_szPath[256];
+  char m_szUnits[16];
+  char m_szValue[6144];
+};
 
 class ZE_SCALE_API CzeScale {
  public:
@@ -124,10 +160,36 @@ class ZE_SCALE_API CzeScale {
   // and commits both configurations.
   void ScaleRawAndProd(double factor);
 
+  // Card records: the fixed-column text lines held in a list slot. Every
+  // card of a handled kind is recorded in the scaling report as its old and
+  // new line. The list rebuilds give 0 for a slot that is not valid, and 1
+  // otherwise; a slot that holds no list is left alone. A card longer than
+  // 511 characters comes back whole and unchanged. The host stores the
+  // slot back where it came from.
+  // Component cards: LIB and NB32 cards, and the 1 card after a Y card.
+  int ScaleCards(CzeSlot& slot, double factor);
+  // Area cards: U06, U07 and U10 cards.
+  int ScaleAreaCards(CzeSlot& slot, double factor);
+  // One card: `oldCard` (at most 511 characters) is rebuilt into `newCard`
+  // (512 characters), extended with blanks to 79 characters. Gives 1; 0 for
+  // a card longer than 511 characters, when `newCard` is left empty.
+  // LIB and NB32 cards.
+  int ScaleEachCard(char* oldCard, char* newCard, double factor);
+  // The 1 card that follows a Y card.
+  int ScaleY1Card(char* oldCard, char* newCard, double factor);
+  // U06, U07 and U10 cards.
+  int ScaleUCards(char* oldCard, char* newCard, double factor);
+  // Writes a slot's text, list (one item a line) or number with its units
+  // into the scaling report as one labelled record; 0 when it is not
+  // valid.
+  int PrintZeSlot(CzeSlot& slot);
+
   int m_bReport;
   int m_bValid;
   int m_bOwnProject;
   CzeProject* m_pProject;
+  // The host's card limits record, or null (every card value is then within
+  // limits). Never created or freed by the context; copies share it.
   CCardLimits* m_pCardLimits;
   char* m_pszProjectName;
   char* m_pszScenarioName;

@@ -1,9 +1,12 @@
-// The shared module exports the class CzeScale and nothing else.
+// The shared module exports the classes CzeScale and CCardLimits and nothing
+// else.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,17 +28,22 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& library) {
   return symbols;
 }
 
-TEST(ExportedSymbols, OnlyTheClassCzeScaleIsExported) {
+TEST(ExportedSymbols, OnlyTheClassesCzeScaleAndCCardLimitsAreExported) {
   const auto symbols = DefinedDynamicSymbols(ZE_SCALE_LIBRARY);
   ASSERT_FALSE(symbols.empty()) << "no symbols read from " << ZE_SCALE_LIBRARY;
-  bool constructor = false;
+  const std::string classes[] = {"CzeScale", "CCardLimits"};
+  std::set<std::string> constructors;
   for (const auto& symbol : symbols) {
-    const bool ours =
-        symbol.rfind("CzeScale::", 0) == 0 || symbol.find(" for CzeScale") != std::string::npos;
+    bool ours = false;
+    for (const auto& name : classes) {
+      if (symbol.rfind(name + "::", 0) == 0 || symbol.find(" for " + name) != std::string::npos) {
+        ours = true;
+      }
+      if (symbol.rfind(name + "::" + name + "(", 0) == 0) constructors.insert(name);
+    }
     EXPECT_TRUE(ours) << "exported: " << symbol;
-    if (symbol.rfind("CzeScale::CzeScale(", 0) == 0) constructor = true;
   }
-  EXPECT_TRUE(constructor);
+  EXPECT_EQ(constructors, std::set<std::string>(std::begin(classes), std::end(classes)));
 }
 
 }  // namespace

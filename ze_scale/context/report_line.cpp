@@ -1,7 +1,9 @@
 #include "context/report_line.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace zescale {
 
@@ -30,6 +32,19 @@ void FormatLine(CzeScale& ctx, const char* format, ...) {
   if (written >= static_cast<int>(sizeof ctx.m_szLine)) {
     EndAtCharacter(ctx.m_szLine, sizeof ctx.m_szLine - 1);
   }
+}
+
+void ReportWhole(CzeScale& ctx, std::string_view text) {
+  // The pieces are joined again in the file, so a cut inside a character
+  // does no harm here.
+  constexpr std::size_t kPiece = sizeof ctx.m_szLine - 1;
+  do {
+    const std::size_t length = std::min(text.size(), kPiece);
+    if (length > 0) std::memcpy(ctx.m_szLine, text.data(), length);
+    ctx.m_szLine[length] = '\0';
+    ctx.AddToReport(0);
+    text.remove_prefix(length);
+  } while (!text.empty());
 }
 
 }  // namespace zescale

@@ -13,6 +13,11 @@ namespace zescale {
 // UTF-8 character boundary.
 void FormatLine(CzeScale& ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Writes `text` to the scaling report through m_szLine, whole: a text the
+// line buffer cannot hold goes in pieces, one after the other, so that the
+// report receives every byte of it.
+void ReportWhole(CzeScale& ctx, std::string_view text);
+
 // A factor differs from 1 unless it is exactly 1.0; NaN differs.
 inline bool DiffersFromOne(double factor) { return !(factor == 1.0); }
 
