@@ -12,29 +12,29 @@ namespace zemodel {
 
 namespace {
 
-const Json* Member(const Json& object, const char* name) {
-  const auto found = object.find(name);
-  return found == object.end() ? nullptr : &*found;
-}
-
 // Empty views point at "" rather than nowhere, so that callers may copy
 // them with memcpy-based functions.
-std::string_view TextMember(const Json& value, const char* name) {
-  if (!value.is_object()) return "";
-  const Json* member = Member(value, name);
-  if (!member || !member->is_string()) return "";
-  return member->get_ref<const std::string&>();
+std::string_view TextMember(const Value& value, const char* name) {
+  const Value* member = value.Find(name);
+  if (!member || !member->IsString()) return "";
+  return member->Text();
 }
 
 // Whole numbers within the exact range of a double are held as integers,
 // so the file reads 1500 rather than 1500.0.
-Json NumberJson(double number) {
+// A number set to the value it holds keeps its text ("1.50" stays "1.50").
+void SetNumber(ValueStore& store, Value& value, double number) {
+  if (value.IsNumber() && value.Number() == number &&
+      std::signbit(value.Number()) == std::signbit(number)) {
+    return;
+  }
   constexpr double kExactLimit = 9007199254740992.0;  // 2^53
   if (number == std::trunc(number) && std::fabs(number) < kExactLimit &&
       !(number == 0 && std::signbit(number))) {
-    return Json(static_cast<std::int64_t>(number));
+    store.SetInteger(value, static_cast<std::int64_t>(number));
+  } else {
+    store.SetFloat(value, number);
   }
-  return Json(number);
 }
 
 bool WholeNumber(std::string_view text, double* number) {
@@ -50,111 +50,117 @@ std::string ToChars(T number) {
 
 }  // namespace
 
-bool HoldsNumber(const Json& value) {
-  if (value.is_number()) return true;
-  if (!value.is_object()) return false;
-  const Json* number = Member(value, "value");
-  return number && number->is_number();
+bool HoldsNumber(const Value& value) {
+  if (value.IsNumber()) return true;
+  const Value* number = value.Find("value");
+  return number && number->IsNumber();
 }
 
-double NumberOf(const Json& value) {
-  if (value.is_number()) return value.get<double>();
+double NumberOf(const Value& value) {
+  if (value.IsNumber()) return value.Number();
   if (!HoldsNumber(value)) return 0;
-  return Member(value, "value")->get<double>();
+  return value.Find("value")->Number();
 }
 
-std::string_view UnitsOf(const Json& value) { return TextMember(value, "units"); }
-std::string_view CurrencyOf(const Json& value) { return TextMember(value, "currency"); }
+std::string_view UnitsOf(const Value& value) { return TextMember(value, "units"); }
+std::string_view CurrencyOf(const Value& value) { return TextMember(value, "currency"); }
 
-std::string NumberText(const Json& number) {
-  if (number.is_number_unsigned()) return ToChars(number.get<std::uint64_t>());
-  if (number.is_number_integer()) return ToChars(number.get<std::int64_t>());
-  if (number.is_number_float()) return NumberText(number.get<double>());
-  if (HoldsNumber(number)) return NumberText(*Member(number, "value"));
-  return {};
+std::string NumberText(const Value& number) {
+  switch (number.type) {
+    case Type::Unsigned:
+      return ToChars(number.whole);
+    case Type::Integer:
+      return ToChars(number.integer);
+    case Type::Float:
+      return NumberText(number.real);
+    default:
+      return HoldsNumber(number) ? NumberText(*number.Find("value")) : std::string();
+  }
 }
 
 std::string NumberText(double number) { return ToChars(number); }
 
-bool ReadNumber(const Json& value, double* number, std::string_view* units) {
+bool ReadNumber(const Value& value, double* number, std::string_view* units) {
   if (HoldsNumber(value)) {
     *number = NumberOf(value);
     *units = UnitsOf(value);
     return true;
   }
-  if (!value.is_string() || !WholeNumber(value.get_ref<const std::string&>(), number)) {
-    return false;
-  }
+  if (!value.IsString() || !WholeNumber(value.Text(), number)) return false;
   *units = "";
   return true;
 }
 
-std::string TextForm(const Json& value) {
+std::string TextForm(const Value& value) {
   if (HoldsNumber(value)) {
     const std::string_view units = UnitsOf(value);
     const std::string number = NumberText(value);
     return units.empty() ? number : list_join({number, std::string(units)});
   }
-  if (value.is_string()) return value.get<std::string>();
-  if (!value.is_array()) return {};
+  if (value.IsString()) return std::string(value.Text());
+  if (!value.IsArray()) return {};
   std::vector<std::string> items;
-  items.reserve(value.size());
-  for (const Json& item : value) items.push_back(item.is_string() ? item.get<std::string>() : "");
+  items.reserve(value.size);
+  for (const Value* item : value) {
+    items.push_back(item->IsString() ? std::string(item->Text()) : std::string());
+  }
   return list_join(items);
 }
 
-bool StoreNumber(Json& value, double number, std::string_view units) {
+bool StoreNumber(ValueStore& store, Value& value, double number, std::string_view units) {
   if (!std::isfinite(number)) return false;  // JSON has no infinities or NaN
-  if (HoldsNumber(value) && value.is_object()) {
-    value["value"] = NumberJson(number);
-    if (!units.empty()) value["units"] = std::string(units);
+  if (value.IsObject() && HoldsNumber(value)) {
+    SetNumber(store, *value.Find("value"), number);
+    if (!units.empty()) store.SetString(store.Member(value, "units"), units);
     return true;
   }
   if (units.empty()) {
-    value = NumberJson(number);
+    SetNumber(store, value, number);
     return true;
   }
-  Json object = Json::object();
-  object["value"] = NumberJson(number);
-  object["units"] = std::string(units);
-  value = std::move(object);
+  store.SetEmpty(value, Type::Object);
+  SetNumber(store, store.Append(value, "value"), number);
+  store.SetString(store.Append(value, "units"), units);
   return true;
 }
 
-bool StoreText(Json& value, std::string_view text) {
+bool StoreText(ValueStore& store, Value& value, std::string_view text) {
   double number = 0;
   const std::size_t lineBreak = text.find('\n');
   if (lineBreak != std::string_view::npos && text.find('\n', lineBreak + 1) == text.npos &&
       WholeNumber(TrimBlanks(text.substr(0, lineBreak)), &number)) {
     // "<number>\n<units>": the number and its units
-    return StoreNumber(value, number, TrimBlanks(text.substr(lineBreak + 1)));
+    return StoreNumber(store, value, number, TrimBlanks(text.substr(lineBreak + 1)));
   }
-  if (HoldsNumber(value) && WholeNumber(text, &number)) return StoreNumber(value, number, {});
-  value = std::string(text);
+  if (HoldsNumber(value) && WholeNumber(text, &number)) {
+    return StoreNumber(store, value, number, {});
+  }
+  store.SetString(value, text);
   return true;
 }
 
-void StoreList(Json& value, const std::vector<std::string>& items) {
-  Json list = Json::array();
-  for (const std::string& item : items) list.push_back(item);
-  value = std::move(list);
+void StoreList(ValueStore& store, Value& value, const std::vector<std::string>& items) {
+  store.SetEmpty(value, Type::Array);
+  for (const std::string& item : items) store.SetString(store.Append(value, {}), item);
 }
 
-bool StoreCurrency(Json& value, std::string_view currency) {
+bool StoreCurrency(ValueStore& store, Value& value, std::string_view currency) {
   if (!HoldsNumber(value)) return false;
-  if (value.is_object()) {
+  if (value.IsObject()) {
     if (currency.empty()) {
-      value.erase("currency");
+      for (std::size_t i = value.size; i-- > 0;) {
+        if (value[i].Key() == "currency") store.Remove(value, i);
+      }
     } else {
-      value["currency"] = std::string(currency);
+      store.SetString(store.Member(value, "currency"), currency);
     }
     return true;
   }
   if (currency.empty()) return true;
-  Json object = Json::object();
-  object["value"] = value;
-  object["currency"] = std::string(currency);
-  value = std::move(object);
+  const Value number = value;
+  store.SetEmpty(value, Type::Object);
+  store.SetCopy(store.Append(value, "value"), number);
+  store.SetString(store.Append(value, "currency"), currency);
   return true;
 }
 

@@ -15,35 +15,35 @@
 namespace zemodel {
 
 // True for a number or a number object.
-bool HoldsNumber(const Json& value);
+bool HoldsNumber(const Value& value);
 // The number of a number or number object (0 otherwise).
-double NumberOf(const Json& value);
+double NumberOf(const Value& value);
 // The units of a number object (empty otherwise).
-std::string_view UnitsOf(const Json& value);
+std::string_view UnitsOf(const Value& value);
 // The currency facet of a number object (empty otherwise).
-std::string_view CurrencyOf(const Json& value);
+std::string_view CurrencyOf(const Value& value);
 
 // The number as the shortest text that reads back as the same number; a
 // whole number held as one is written exactly.
-std::string NumberText(const Json& number);
+std::string NumberText(const Value& number);
 std::string NumberText(double number);
 
 // Number, or a text whose whole text is a number: nonzero, with the units
 // (empty for a text).
-bool ReadNumber(const Json& value, double* number, std::string_view* units);
+bool ReadNumber(const Value& value, double* number, std::string_view* units);
 
 // The text form: "12.5, FEET", "12.5", the text, or the list text.
-std::string TextForm(const Json& value);
+std::string TextForm(const Value& value);
 
 // Makes `value` the number `number`; empty `units` keep the units it has.
 // Gives false (and changes nothing) for a number JSON cannot hold.
-bool StoreNumber(Json& value, double number, std::string_view units);
+bool StoreNumber(ValueStore& store, Value& value, double number, std::string_view units);
 // Stores a text by the rules of SetValue (zebase.h). False when the text
 // names a number JSON cannot hold.
-bool StoreText(Json& value, std::string_view text);
-void StoreList(Json& value, const std::vector<std::string>& items);
+bool StoreText(ValueStore& store, Value& value, std::string_view text);
+void StoreList(ValueStore& store, Value& value, const std::vector<std::string>& items);
 // Records the currency facet on a number; an empty currency removes it.
 // False for a value that is not a number.
-bool StoreCurrency(Json& value, std::string_view currency);
+bool StoreCurrency(ValueStore& store, Value& value, std::string_view currency);
 
 }  // namespace zemodel

@@ -1,11 +1,13 @@
 // Loading a project file: JSON text into the model, refused whole when any
 // member has the wrong type.
 //
-// The text is parsed once into the ordered tree; one walk then checks every
-// member the model knows and builds the nodes and lookups. Members it does
-// not know are left in the tree untouched, so they are saved again. Only a
-// refused text is read again, to tell the line and column of the problem.
+// The text is read once into the document's values (json_reader.h); one
+// walk then checks every member the model knows and builds the nodes and
+// lookups. Members it does not know are left as they were read, so they are
+// saved again. Only a refused text is read again, to tell the line and
+// column of the problem.
 #include "json_locator.h"
+#include "json_reader.h"
 #include "member_checks.h"
 #include "model.h"
 
@@ -21,20 +23,20 @@ class Builder : public MemberChecks {
 
  private:
   bool Common(Node& node);
-  bool Area(Json& json);
-  bool Component(Node& area, Json& json);
-  bool Bulk(Node& component, Json& json);
-  bool Child(Kind kind, Node& parent, Json& json);
-  bool Stream(Json& json);
-  bool SimCase(Json& json);
-  bool Config(Json& json);
-  bool TemplateOf(Json& json);
+  bool Area(Value& json);
+  bool Component(Node& area, Value& json);
+  bool Bulk(Node& component, Value& json);
+  bool Child(Kind kind, Node& parent, Value& json);
+  bool Stream(Value& json);
+  bool SimCase(Value& json);
+  bool Config(Value& json);
+  bool TemplateOf(Value& json);
 
   Document& m_doc;
 };
 
 bool Builder::Common(Node& node) {
-  Json& json = *node.json;
+  const Value& json = *node.json;
   if (!Text(json, "name", &node.name, kMaxObjectName)) return false;
   if (!Whole(json, "class", &node.classId)) return false;
   if (!Text(json, "template", &node.templateName, kMaxObjectName)) return false;
@@ -47,126 +49,126 @@ bool Builder::Common(Node& node) {
   return true;
 }
 
-bool Builder::Area(Json& json) {
+bool Builder::Area(Value& json) {
   Node& area = m_doc.NewNode(Kind::Area, nullptr, json);
   if (!Common(area)) return false;
   area.classId = kClassArea;  // areas are always areas, whatever the file says
   m_doc.areas.push_back(&area);
   m_doc.areaByName.emplace(area.Name(), &area);
-  return Array(json, "components", [&](Json& element) { return Component(area, element); });
+  return Array(json, "components", [&](Value& element) { return Component(area, element); });
 }
 
-bool Builder::Component(Node& area, Json& json) {
+bool Builder::Component(Node& area, Value& json) {
   Node& component = m_doc.NewNode(Kind::Component, &area, json);
   if (!Common(component)) return false;
-  if (!Array(json, "bulks", [&](Json& element) { return Bulk(component, element); })) {
+  if (!Array(json, "bulks", [&](Value& element) { return Bulk(component, element); })) {
     return false;
   }
   return Array(json, "ucl",
-               [&](Json& element) { return Child(Kind::UclEntry, component, element); });
+               [&](Value& element) { return Child(Kind::UclEntry, component, element); });
 }
 
-bool Builder::Bulk(Node& component, Json& json) {
+bool Builder::Bulk(Node& component, Value& json) {
   Node& bulk = m_doc.NewNode(Kind::Bulk, &component, json);
   if (!Common(bulk) || !Whole(json, "id", &bulk.id)) return false;
   return Array(json, "entries",
-               [&](Json& element) { return Child(Kind::BulkEntry, bulk, element); });
+               [&](Value& element) { return Child(Kind::BulkEntry, bulk, element); });
 }
 
-bool Builder::Child(Kind kind, Node& parent, Json& json) {
+bool Builder::Child(Kind kind, Node& parent, Value& json) {
   return Common(m_doc.NewNode(kind, &parent, json));
 }
 
-bool Builder::Stream(Json& json) {
+bool Builder::Stream(Value& json) {
   Node& stream = m_doc.NewNode(Kind::Stream, nullptr, json);
   if (!Common(stream)) return false;
   m_doc.streamsByClass[stream.classId].push_back(&stream);
   return true;
 }
 
-bool Builder::SimCase(Json& json) {
+bool Builder::SimCase(Value& json) {
   Node& simCase = m_doc.NewNode(Kind::SimCase, nullptr, json);
   if (!Common(simCase) || !Whole(json, "type", &simCase.id, &simCase.hasType)) return false;
   m_doc.simCasesByName[simCase.Name()].push_back(&simCase);
   return Array(json, "objects",
-               [&](Json& element) { return Child(Kind::SimObject, simCase, element); });
+               [&](Value& element) { return Child(Kind::SimObject, simCase, element); });
 }
 
-bool Builder::Config(Json& json) {
+bool Builder::Config(Value& json) {
   Node& config = m_doc.NewNode(Kind::Config, nullptr, json);
   if (!Common(config)) return false;
   m_doc.configByClass.emplace(config.classId, &config);
   if (!Array(json, "items",
-             [&](Json& element) { return Child(Kind::ConfigItem, config, element); })) {
+             [&](Value& element) { return Child(Kind::ConfigItem, config, element); })) {
     return false;
   }
   return Array(json, "entries",
-               [&](Json& element) { return Child(Kind::ConfigEntry, config, element); });
+               [&](Value& element) { return Child(Kind::ConfigEntry, config, element); });
 }
 
-bool Builder::TemplateOf(Json& json) {
+bool Builder::TemplateOf(Value& json) {
   Template& found = m_doc.templates.emplace_back();
-  const std::string* unitsSet = nullptr;
+  const Value* unitsSet = nullptr;
   if (!Text(json, "name", &found.name, kMaxObjectName) || !Whole(json, "class", &found.classId) ||
       !Text(json, "units_set", &unitsSet)) {
     return false;
   }
   if (unitsSet) {
     Step step(*this, "units_set");
-    if (EqualsNoCase(*unitsSet, "I-P")) {
+    if (EqualsNoCase(unitsSet->Text(), "I-P")) {
       found.units = UnitsSet::IP;
-    } else if (EqualsNoCase(*unitsSet, "METRIC")) {
+    } else if (EqualsNoCase(unitsSet->Text(), "METRIC")) {
       found.units = UnitsSet::Metric;
     } else {
       return Fail("expected \"I-P\" or \"METRIC\"");
     }
   }
-  if (Json* slots = Member(json, "slots")) {
+  if (const Value* slots = Member(json, "slots")) {
     Step step(*this, "slots");
-    if (!slots->is_object()) return Fail("expected an object");
-    const Members& members = slots->get_ref<const Members&>();
-    for (const auto& [slotName, items] : members) {
-      Step slot(*this, slotName);
-      if (slotName.size() > kMaxAttributeName) {
+    if (!slots->IsObject()) return Fail("expected an object");
+    for (const Value* items : *slots) {
+      Step slot(*this, std::string(items->Key()));
+      if (items->keySize > kMaxAttributeName) {
         return Fail("slot name longer than " + std::to_string(kMaxAttributeName) + " characters",
                     true);
       }
-      if (!items.is_object()) return Fail("expected an object");
-      for (const auto& [itemName, item] : items.get_ref<const Members&>()) {
-        Step itemStep(*this, itemName);
-        if (!item.is_string()) return Fail("expected a text");
+      if (!items->IsObject()) return Fail("expected an object");
+      for (const Value* item : *items) {
+        if (item->IsString()) continue;
+        Step itemStep(*this, std::string(item->Key()));
+        return Fail("expected a text");
       }
     }
-    found.slots = &members;
-    found.slotIndex.Build(members);  // a repeated slot name: the first one counts
+    found.slots = slots;
+    found.slotIndex.Build(*slots);  // a repeated slot name: the first one counts
   }
   if (found.name) {
-    m_doc.templateByName.emplace(*found.name, &found);
-    m_doc.templateByClass.emplace(TemplateKey{found.classId, *found.name, found.units}, &found);
+    m_doc.templateByName.emplace(found.name->Text(), &found);
+    m_doc.templateByClass.emplace(TemplateKey{found.classId, found.name->Text(), found.units},
+                                  &found);
   }
   return true;
 }
 
 bool Builder::Run() {
-  Json& root = m_doc.root;
-  if (!root.is_object()) return Fail("expected an object");
-  if (!Nesting(root)) return false;
+  Value& root = *m_doc.root;
+  if (!root.IsObject()) return Fail("expected an object");
   Node& project = m_doc.NewNode(Kind::Project, nullptr, root);
   m_doc.project = &project;
-  const std::string* text = nullptr;
+  const Value* text = nullptr;
   if (!Text(root, "format", &text)) return false;
   if (!Text(root, "project", &project.name)) return false;
-  if (project.name) m_doc.projectName = *project.name;
+  if (project.name) m_doc.projectName = project.name->Text();
   text = nullptr;
   if (!Text(root, "scenario", &text)) return false;
-  if (text) m_doc.scenarioName = *text;
+  if (text) m_doc.scenarioName = text->Text();
   if (!TextList(root, "access", &m_doc.access, &m_doc.hasAccessList)) return false;
   if (!AttributesOf(root, "attributes", &project.attributes)) return false;
-  return Array(root, "areas", [&](Json& element) { return Area(element); }) &&
-         Array(root, "streams", [&](Json& element) { return Stream(element); }) &&
-         Array(root, "simulator_cases", [&](Json& element) { return SimCase(element); }) &&
-         Array(root, "configurations", [&](Json& element) { return Config(element); }) &&
-         Array(root, "templates", [&](Json& element) { return TemplateOf(element); });
+  return Array(root, "areas", [&](Value& element) { return Area(element); }) &&
+         Array(root, "streams", [&](Value& element) { return Stream(element); }) &&
+         Array(root, "simulator_cases", [&](Value& element) { return SimCase(element); }) &&
+         Array(root, "configurations", [&](Value& element) { return Config(element); }) &&
+         Array(root, "templates", [&](Value& element) { return TemplateOf(element); });
 }
 
 std::string Located(std::string_view text, const std::string& name, std::size_t offset,
@@ -191,18 +193,29 @@ std::string ProblemMessage(std::string_view text, const std::string& name, const
 
 }  // namespace
 
-std::unique_ptr<Document> LoadDocument(std::string_view text, const std::string& name,
+std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name,
                                        std::string* error) {
   auto doc = std::make_unique<Document>();
   doc->path = name;
-  doc->root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc->root.is_discarded()) {
-    if (error) *error = SyntaxMessage(text, name);
-    return nullptr;
+  doc->source = std::move(text);
+  Problem problem;
+  std::size_t offset = 0;
+  switch (ReadValues(*doc, &problem, &offset)) {
+    case ReadOutcome::NotJson:
+      RestoreQuotes(*doc, offset);
+      if (error) *error = SyntaxMessage(doc->source, name);
+      return nullptr;
+    case ReadOutcome::TooDeep:
+      RestoreQuotes(*doc, offset);
+      if (error) *error = ProblemMessage(doc->source, name, problem);
+      return nullptr;
+    case ReadOutcome::Read:
+      break;
   }
   Builder builder(*doc);
   if (!builder.Run()) {
-    if (error) *error = ProblemMessage(text, name, builder.Failure());
+    RestoreQuotes(*doc, doc->source.size());
+    if (error) *error = ProblemMessage(doc->source, name, builder.Failure());
     return nullptr;
   }
   return doc;

@@ -1,5 +1,6 @@
-// Saving a project file: the whole tree, written so that a crash at any
-// moment leaves either the old file or the new one.
+// Saving a project file: the document streamed into a temporary file next
+// to it, which then replaces the old one, so that a crash at any moment
+// leaves either the old file or the new one.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +19,7 @@ std::string Reason(const std::string& path, const char* step, int error) {
   return path + ": cannot save (" + step + "): " + std::strerror(error);
 }
 
-bool WriteAll(int fd, const std::string& text) {
+bool WriteAll(int fd, std::string_view text) {
   std::size_t written = 0;
   while (written < text.size()) {
     const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
@@ -38,15 +39,19 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+class FileSink : public TextSink {
+ public:
+  explicit FileSink(int fd) : m_fd(fd) {}
+  bool Take(std::string_view text) override { return WriteAll(m_fd, text); }
+
+ private:
+  int m_fd;
+};
+
 }  // namespace
 
-std::string DocumentText(const Document& doc) {
-  // Texts set by callers may hold bytes that are not UTF-8; they are written
-  // as U+FFFD rather than failing the whole save.
-  return doc.root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
-int WriteFileAtomically(const std::string& path, const std::string& text, std::string* error) {
+int SaveDocument(const Document& doc, std::string* error) {
+  const std::string& path = doc.path;
   namespace fs = std::filesystem;
   const fs::path target(path);
   const std::string folder =
@@ -69,7 +74,7 @@ int WriteFileAtomically(const std::string& path, const std::string& text, std::s
   };
   if (::fchmod(fd, mode) != 0) {
     fail("set permissions");
-  } else if (!WriteAll(fd, text)) {
+  } else if (FileSink sink(fd); !WriteDocument(doc, sink)) {
     fail("write");
   } else if (::fsync(fd) != 0) {
     fail("sync");

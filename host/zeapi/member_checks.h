@@ -13,10 +13,6 @@ namespace zemodel {
 
 constexpr std::size_t kMaxObjectName = 511;
 constexpr std::size_t kMaxAttributeName = 127;
-// Objects and arrays nest at most this deep. The file itself needs fewer
-// than ten levels; the bound keeps writing the tree back (which recurses)
-// from overflowing the stack on a file nested without end.
-constexpr std::size_t kMaxNesting = 512;
 
 // What is wrong, and where: the member's path, and whether the fault is in
 // its name rather than its value.
@@ -53,37 +49,35 @@ class MemberChecks {
     return false;
   }
 
-  static Json* Member(Json& object, const char* key);
-  // No object or array nested deeper than kMaxNesting (the root is level 1).
-  bool Nesting(const Json& root);
+  static Value* Member(const Value& object, const char* key) { return object.Find(key); }
   // A text; names (maxLength > 0) no longer than maxLength bytes.
-  bool Text(Json& object, const char* key, const std::string** out, std::size_t maxLength = 0);
-  bool Whole(Json& object, const char* key, long* out, bool* present = nullptr);
-  bool Flag(Json& object, const char* key, bool* out);
-  bool TextList(Json& object, const char* key, std::vector<std::string>* out, bool* present);
+  bool Text(const Value& object, const char* key, const Value** out, std::size_t maxLength = 0);
+  bool Whole(const Value& object, const char* key, long* out, bool* present = nullptr);
+  bool Flag(const Value& object, const char* key, bool* out);
+  bool TextList(const Value& object, const char* key, std::vector<std::string>* out, bool* present);
   // An array of objects, each handed to `each`.
   template <typename Each>
-  bool Array(Json& object, const char* key, Each each);
+  bool Array(const Value& object, const char* key, Each each);
   // An attributes object: names and value shapes checked, then indexed.
-  bool AttributesOf(Json& object, const char* key, Attributes* out);
+  bool AttributesOf(const Value& object, const char* key, Attributes* out);
 
  private:
-  bool AttributeValue(const Json& value);
+  bool AttributeValue(const Value& value);
 
   std::vector<PathStep> m_path;
   Problem m_problem;
 };
 
 template <typename Each>
-bool MemberChecks::Array(Json& object, const char* key, Each each) {
-  Json* member = Member(object, key);
+bool MemberChecks::Array(const Value& object, const char* key, Each each) {
+  Value* member = Member(object, key);
   if (!member) return true;
   Step step(*this, key);
-  if (!member->is_array()) return Fail("expected an array");
-  for (std::size_t i = 0; i < member->size(); ++i) {
+  if (!member->IsArray()) return Fail("expected an array");
+  for (std::size_t i = 0; i < member->size; ++i) {
     Step item(*this, i);
-    Json& element = (*member)[i];
-    if (!element.is_object()) return Fail("expected an object");
+    Value& element = (*member)[i];
+    if (!element.IsObject()) return Fail("expected an object");
     if (!each(element)) return false;
   }
   return true;

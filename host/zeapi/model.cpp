@@ -54,15 +54,17 @@ Node* Node::FindChild(Kind childKind, long number, std::string_view childName) c
 
 Attributes& Node::WritableAttributes() {
   if (!attributes.members) {
-    Json& object = (*json)["attributes"];
-    object = Json::object();
-    attributes.members = object.get_ptr<Members*>();
-    attributes.index.Build(*attributes.members);
+    // A new member of the node's object: the values already there, and
+    // every view of them, stay where they are.
+    Value& object = doc->store.Member(*json, "attributes");
+    doc->store.SetEmpty(object, Type::Object);
+    attributes.members = &object;
+    attributes.index.Build(object);
   }
   return attributes;
 }
 
-Node& Document::NewNode(Kind kind, Node* parent, Json& json) {
+Node& Document::NewNode(Kind kind, Node* parent, Value& json) {
   Node& node = nodes.emplace_back();
   node.doc = this;
   node.json = &json;
@@ -96,14 +98,13 @@ const Template* Document::FindAreaTemplate(long classId, std::string_view name,
   return found == templateByClass.end() ? nullptr : found->second;
 }
 
-const std::string* Template::SlotItem(std::string_view slot, std::string_view item) const {
+const Value* Template::SlotItem(std::string_view slot, std::string_view item) const {
   if (!slots) return nullptr;
   const std::ptrdiff_t position = slotIndex.Find(*slots, slot);
   if (position < 0) return nullptr;
-  const Json& items = (slots->begin() + position)->second;
   // A slot holds a handful of fixed items (display name, units, limits ...).
-  for (const auto& [key, value] : items.get_ref<const Members&>()) {
-    if (EqualsNoCase(key, item)) return value.get_ptr<const std::string*>();
+  for (const Value* value : (*slots)[static_cast<std::size_t>(position)]) {
+    if (EqualsNoCase(value->Key(), item)) return value;
   }
   return nullptr;
 }

@@ -1,19 +1,16 @@
 // The in-memory project model behind the handles of zebase.h.
 //
-// A Document owns the whole project file as an ordered JSON tree, so that
-// every member, known or not, and the order of every array and object is
-// written back as it was read. The nodes are an index onto that tree: each
-// points at its JSON object and holds the lookups (attribute names, children
-// by name, id or class) that the handles need, so that no lookup scans.
+// A Document owns the project file's text and every value read from it
+// (value.h), so that every member, known or not, and the order of every
+// array and object is written back as it was read. The nodes are an index
+// onto those values: each points at its JSON object and holds the lookups
+// (attribute names, children by position, name, id or class) that the
+// handles need, so that no lookup scans.
 //
-// Stability: node JSON objects are elements of arrays that the model never
-// grows or shrinks, and JSON strings, objects and arrays live on the heap,
-// so the pointers and string views below stay valid for the life of the
-// document. Member keys are not stable (an object's members are a vector),
-// which is why the name index keeps positions, not views of keys.
+// Stability: values, nodes and templates live in storage that never moves
+// (the arena, deques), so the pointers and name views below stay valid for
+// the life of the document, whatever is added, set or deleted.
 #pragma once
-
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <deque>
@@ -23,12 +20,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "value.h"
 #include "zebase.h"
 
 namespace zemodel {
-
-using Json = nlohmann::ordered_json;
-using Members = Json::object_t;
 
 // Lowers ASCII letters; other bytes stay as they are.
 inline char FoldCase(char c) {
@@ -45,19 +40,20 @@ inline std::string_view TrimBlanks(std::string_view text) {
 }
 
 // Finds the members of one JSON object by name without regard to letter
-// case. An open-addressing table of member positions: a few bytes a member.
+// case. Small objects are scanned; larger ones get an open-addressing table
+// of member positions: a few bytes a member.
 class NameIndex {
  public:
   // Indexes every member. Returns the position of the first member whose
   // name repeats an earlier one (letter case ignored), or -1.
-  std::ptrdiff_t Build(const Members& members);
+  std::ptrdiff_t Build(const Value& members);
   // Position of the member, or -1.
-  std::ptrdiff_t Find(const Members& members, std::string_view name) const;
+  std::ptrdiff_t Find(const Value& members, std::string_view name) const;
   // Adds the member at `position` (the last one, just appended).
-  void Add(const Members& members, std::size_t position);
+  void Add(const Value& members, std::size_t position);
 
  private:
-  void Place(const Members& members, std::size_t position);
+  void Place(const Value& members, std::size_t position);
   std::vector<std::uint32_t> m_slots;  // 0: empty; otherwise position + 1
   std::size_t m_count = 0;
 };
@@ -65,11 +61,10 @@ class NameIndex {
 // An attributes object of a node and its index; `members` is null until the
 // node has one.
 struct Attributes {
-  Members* members = nullptr;
+  Value* members = nullptr;
   NameIndex index;
 
-  const Json* Find(std::string_view name) const;
-  Json* Find(std::string_view name);
+  Value* Find(std::string_view name) const;
 };
 
 enum class Kind : unsigned char {
@@ -101,21 +96,21 @@ using ChildMap = std::unordered_map<ChildKey, Node*, ChildKeyHash>;
 
 struct Node {
   zemodel::Document* doc = nullptr;
-  Json* json = nullptr;  // this object in the file
+  Value* json = nullptr;  // this object in the file
   Node* parent = nullptr;
   Kind kind = Kind::Project;
   bool nozzles = false;
   long classId = 0;
   long id = 0;  // bulk id; simulator case type
   bool hasType = false;
-  const std::string* name = nullptr;          // null: no name
-  const std::string* templateName = nullptr;  // null: no template
+  const Value* name = nullptr;          // null: no name
+  const Value* templateName = nullptr;  // null: no template
   Attributes attributes;
   std::unique_ptr<Attributes> inherited;       // null: nothing inherited
   std::vector<Node*> children;                 // components, bulks, entries, items, objects
   mutable std::unique_ptr<ChildMap> childMap;  // built on the first lookup
 
-  std::string_view Name() const { return name ? std::string_view(*name) : std::string_view(); }
+  std::string_view Name() const { return name ? name->Text() : std::string_view(); }
   // The first child of that kind, number and name (see KeyOf), or null.
   Node* FindChild(Kind childKind, long number, std::string_view childName) const;
   // Gives the node an attributes object if it has none yet.
@@ -129,15 +124,15 @@ ChildKey KeyOf(const Node& child);
 enum class UnitsSet : unsigned char { Both, IP, Metric };
 
 struct Template {
-  const std::string* name = nullptr;
+  const Value* name = nullptr;
   long classId = 0;
   UnitsSet units = UnitsSet::Both;
-  const Members* slots = nullptr;  // null: no slots
+  const Value* slots = nullptr;  // null: no slots
   NameIndex slotIndex;
   mutable std::unique_ptr<CzeTemplate> handle;  // what GetATemplate hands out
 
   // The text of an item of a slot, or null.
-  const std::string* SlotItem(std::string_view slot, std::string_view item) const;
+  const Value* SlotItem(std::string_view slot, std::string_view item) const;
 };
 
 struct TemplateKey {
@@ -160,8 +155,15 @@ struct ClassNameHash {
 };
 
 struct Document {
-  std::string path;  // names the file in messages; Save() writes here (empty: nowhere)
-  Json root;
+  std::string path;    // names the file in messages; Save() writes here (empty: nowhere)
+  std::string source;  // the file's text, which texts and numbers are views into
+  Arena arena;
+  ValueStore store{arena};
+  Value* root = nullptr;
+  // The file text of keys and strings spelled with escapes (flags kRawKey,
+  // kRawText): their values hold the decoded text.
+  std::unordered_map<const Value*, std::string_view> rawKeys;
+  std::unordered_map<const Value*, std::string_view> rawTexts;
   std::deque<Node> nodes;  // stable addresses
   Node* project = nullptr;
   std::vector<Node*> areas;
@@ -182,7 +184,7 @@ struct Document {
   long commitCount = 0;
   std::vector<std::string> committed;
 
-  Node& NewNode(Kind kind, Node* parent, Json& json);
+  Node& NewNode(Kind kind, Node* parent, Value& json);
   // A component of any area by class and name (built on the first lookup).
   Node* FindComponent(long classId, std::string_view name) const;
   // The template of that class and name for a units set, one for both sets
@@ -190,16 +192,26 @@ struct Document {
   const Template* FindAreaTemplate(long classId, std::string_view name, UnitsSet units) const;
 };
 
-// Loads a project file from text; null and the message in *error when the
-// text is refused. `name` names the file in messages.
-std::unique_ptr<Document> LoadDocument(std::string_view text, const std::string& name,
+// Loads a project file from its text, which the document keeps; null and
+// the message in *error when the text is refused. `name` names the file in
+// messages.
+std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name,
                                        std::string* error);
 
-// The text Save() writes.
+// Where the text of a saved document goes, a buffer at a time.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  // False when the text cannot be taken (the save then stops).
+  virtual bool Take(std::string_view text) = 0;
+};
+// Writes the text Save() writes into `sink`; false when the sink failed.
+bool WriteDocument(const Document& doc, TextSink& sink);
+// The same text as one string.
 std::string DocumentText(const Document& doc);
-// Replaces `path` with `text` atomically. Nonzero on success; otherwise
-// *error tells why and the old file is untouched.
-int WriteFileAtomically(const std::string& path, const std::string& text, std::string* error);
+// Replaces doc.path with the document's text atomically. Nonzero on
+// success; otherwise *error tells why and the old file is untouched.
+int SaveDocument(const Document& doc, std::string* error);
 
 // Open projects, in the order they were opened.
 void RegisterDocument(Document* doc);

@@ -1,4 +1,5 @@
 // Case-insensitive lookup of the members of a JSON object.
+#include <algorithm>
 #include <cstdint>
 
 #include "model.h"
@@ -18,9 +19,13 @@ std::uint64_t FoldedHash(std::string_view text) {
   return hash;
 }
 
-const std::string& KeyAt(const Members& members, std::size_t position) {
-  return (members.begin() + static_cast<std::ptrdiff_t>(position))->first;
+std::string_view KeyAt(const Value& members, std::size_t position) {
+  return members[position].Key();
 }
+
+// Objects of up to this many members are scanned rather than indexed: as
+// fast, and no table to keep.
+constexpr std::size_t kScanned = 8;
 
 }  // namespace
 
@@ -28,14 +33,25 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && text_compare_nocase(a, b) == 0;
 }
 
-std::ptrdiff_t NameIndex::Build(const Members& members) {
+std::ptrdiff_t NameIndex::Build(const Value& members) {
   m_slots.clear();
   m_count = 0;
-  std::size_t capacity = 8;
-  while (capacity < members.size() * 2) capacity *= 2;
-  m_slots.assign(members.empty() ? 0 : capacity, 0);
   std::ptrdiff_t repeated = -1;
-  for (std::size_t i = 0; i < members.size(); ++i) {
+  if (members.size <= kScanned) {
+    for (std::size_t i = 1; i < members.size && repeated < 0; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (EqualsNoCase(KeyAt(members, j), KeyAt(members, i))) {
+          repeated = static_cast<std::ptrdiff_t>(i);
+          break;
+        }
+      }
+    }
+    return repeated;
+  }
+  std::size_t capacity = 8;
+  while (capacity < members.size * 2) capacity *= 2;
+  m_slots.assign(capacity, 0);
+  for (std::size_t i = 0; i < members.size; ++i) {
     if (Find(members, KeyAt(members, i)) >= 0) {
       if (repeated < 0) repeated = static_cast<std::ptrdiff_t>(i);
       continue;  // the first spelling keeps the name
@@ -45,20 +61,28 @@ std::ptrdiff_t NameIndex::Build(const Members& members) {
   return repeated;
 }
 
-std::ptrdiff_t NameIndex::Find(const Members& members, std::string_view name) const {
-  if (m_slots.empty()) return -1;
+std::ptrdiff_t NameIndex::Find(const Value& members, std::string_view name) const {
+  if (m_slots.empty()) {
+    // Not indexed: a small object (see Build).
+    const std::size_t scanned = std::min<std::size_t>(members.size, kScanned);
+    for (std::size_t i = 0; i < scanned; ++i) {
+      if (EqualsNoCase(KeyAt(members, i), name)) return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+  }
   const std::size_t mask = m_slots.size() - 1;
   for (std::size_t slot = FoldedHash(name) & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t entry = m_slots[slot];
     if (entry == 0) return -1;
     const std::size_t position = entry - 1;
-    if (position < members.size() && EqualsNoCase(KeyAt(members, position), name)) {
+    if (position < members.size && EqualsNoCase(KeyAt(members, position), name)) {
       return static_cast<std::ptrdiff_t>(position);
     }
   }
 }
 
-void NameIndex::Add(const Members& members, std::size_t position) {
+void NameIndex::Add(const Value& members, std::size_t position) {
+  if (m_slots.empty() && members.size <= kScanned) return;  // still scanned
   if ((m_count + 1) * 2 > m_slots.size()) {
     Build(members);  // grows the table; the new member is indexed with the rest
     return;
@@ -66,7 +90,7 @@ void NameIndex::Add(const Members& members, std::size_t position) {
   Place(members, position);
 }
 
-void NameIndex::Place(const Members& members, std::size_t position) {
+void NameIndex::Place(const Value& members, std::size_t position) {
   const std::size_t mask = m_slots.size() - 1;
   std::size_t slot = FoldedHash(KeyAt(members, position)) & mask;
   while (m_slots[slot] != 0) slot = (slot + 1) & mask;
@@ -74,16 +98,10 @@ void NameIndex::Place(const Members& members, std::size_t position) {
   ++m_count;
 }
 
-const Json* Attributes::Find(std::string_view name) const {
+Value* Attributes::Find(std::string_view name) const {
   if (!members) return nullptr;
   const std::ptrdiff_t position = index.Find(*members, name);
-  return position < 0 ? nullptr : &(members->begin() + position)->second;
-}
-
-Json* Attributes::Find(std::string_view name) {
-  if (!members) return nullptr;
-  const std::ptrdiff_t position = index.Find(*members, name);
-  return position < 0 ? nullptr : &(members->begin() + position)->second;
+  return position < 0 ? nullptr : &(*members)[static_cast<std::size_t>(position)];
 }
 
 }  // namespace zemodel

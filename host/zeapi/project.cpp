@@ -17,6 +17,11 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* erro
     *error = path + ": cannot be read: " + std::strerror(errno);
     return false;
   }
+  // Read straight into a text of the file's size: a text that grew as it
+  // was read would hold up to twice the file at its peak.
+  std::error_code sizeError;
+  const auto size = std::filesystem::file_size(path, sizeError);
+  if (!sizeError) text->reserve(static_cast<std::size_t>(size));
   char buffer[65536];
   std::size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
@@ -64,7 +69,9 @@ CzeProject::CzeProject(long user, const char* projectName, const char* scenarioN
   std::string text;
   std::string error;
   std::unique_ptr<zemodel::Document> doc;
-  if (ReadWholeFile(path, &text, &error)) doc = zemodel::LoadDocument(text, path, &error);
+  if (ReadWholeFile(path, &text, &error)) {
+    doc = zemodel::LoadDocument(std::move(text), path, &error);
+  }
   if (!doc) {
     m_printf("%s", error.c_str());
     return;
@@ -96,7 +103,7 @@ std::unique_ptr<CzeProject> CzeProject::Open(const std::string& path, std::strin
     if (error) *error = reason;
     return nullptr;
   }
-  std::unique_ptr<zemodel::Document> doc = zemodel::LoadDocument(text, path, error);
+  std::unique_ptr<zemodel::Document> doc = zemodel::LoadDocument(std::move(text), path, error);
   if (!doc) return nullptr;
   return std::unique_ptr<CzeProject>(new CzeProject(std::move(doc)));
 }
@@ -104,7 +111,7 @@ std::unique_ptr<CzeProject> CzeProject::Open(const std::string& path, std::strin
 std::unique_ptr<CzeProject> CzeProject::FromJson(std::string_view json, const char* name,
                                                  std::string* error) {
   std::unique_ptr<zemodel::Document> doc =
-      zemodel::LoadDocument(json, name ? name : "(project text)", error);
+      zemodel::LoadDocument(std::string(json), name ? name : "(project text)", error);
   if (!doc) return nullptr;
   if (!name) doc->path.clear();  // nowhere to save
   return std::unique_ptr<CzeProject>(new CzeProject(std::move(doc)));
@@ -120,7 +127,7 @@ int CzeProject::Save(std::string* error) {
     if (error) *error = "the project has no file to be saved to";
     return 0;
   }
-  if (!zemodel::WriteFileAtomically(doc->path, zemodel::DocumentText(*doc), error)) return 0;
+  if (!zemodel::SaveDocument(*doc, error)) return 0;
   Document()->modified = false;
   return 1;
 }

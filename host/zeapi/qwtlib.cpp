@@ -9,8 +9,8 @@ int CzeQWTLib::SetProcCurrFacetInfo(CzeValueObject* object, const char* currency
   zemodel::Node* node = object->Node();
   CzeString currency;
   if (!object->GetValue(currencyAttribute, currency)) return 0;
-  zemodel::Json* cost = node->attributes.Find(costAttribute);
-  if (!cost || !zemodel::StoreCurrency(*cost, currency.Str())) return 0;
+  zemodel::Value* cost = node->attributes.Find(costAttribute);
+  if (!cost || !zemodel::StoreCurrency(node->doc->store, *cost, currency.Str())) return 0;
   node->doc->modified = true;
   return 1;
 }

@@ -8,15 +8,15 @@ const zemodel::Template* TemplateOf(const CzeValueObject& object) {
   const zemodel::Node* node = object.Node();
   if (!node || !node->templateName) return nullptr;
   const auto& byName = node->doc->templateByName;
-  const auto found = byName.find(*node->templateName);
+  const auto found = byName.find(node->templateName->Text());
   return found == byName.end() ? nullptr : found->second;
 }
 
 int Item(const zemodel::Template* found, const char* slot, const char* item, CzeString& out) {
   if (!found || !slot || !item) return 0;
-  const std::string* text = found->SlotItem(slot, item);
+  const zemodel::Value* text = found->SlotItem(slot, item);
   if (!text) return 0;
-  out = CzeString(*text);
+  out = CzeString(std::string(text->Text()));
   return 1;
 }
 
@@ -55,7 +55,7 @@ int CzeTemplate::GetSlotMax(const char* slot, CzeString& out) const {
 }
 
 const char* CzeTemplate::ObjectName() const {
-  return m_template && m_template->name ? m_template->name->c_str() : "";
+  return m_template && m_template->name ? m_template->name->CStr() : "";
 }
 
 int CzeTemplateList::GetATemplate(const CzeValueObject* object, CzeTemplate** found) {

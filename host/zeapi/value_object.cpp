@@ -5,18 +5,18 @@
 #include "model.h"
 #include "textnum32.h"
 
-using zemodel::Json;
+using zemodel::Value;
 
 namespace {
 
 constexpr std::size_t kMaxAttributeName = 127;  // as the file allows
 
-const Json* FindIn(const zemodel::Attributes* attributes, const char* name) {
+const Value* FindIn(const zemodel::Attributes* attributes, const char* name) {
   if (!attributes || !name) return nullptr;
   return attributes->Find(name);
 }
 
-int CopyNumber(const Json* value, double& number, char* units, std::size_t unitsSize) {
+int CopyNumber(const Value* value, double& number, char* units, std::size_t unitsSize) {
   double found = 0;
   std::string_view foundUnits;
   if (!value || !zemodel::ReadNumber(*value, &found, &foundUnits)) return 0;
@@ -37,7 +37,7 @@ int CzeObject::Commit() {
 
 const char* CzeObject::ObjectName() const {
   if (!m_node || !m_node->name) return "";
-  return m_node->name->c_str();
+  return m_node->name->CStr();
 }
 
 long CzeObject::ClassId() const { return m_node ? m_node->classId : 0; }
@@ -52,16 +52,18 @@ int WriteAttribute(zemodel::Node* node, const char* name, Store store) {
   if (!node || !name) return 0;
   const std::string_view key(name);
   if (key.size() > kMaxAttributeName) return 0;  // the file could not be loaded again
-  if (Json* existing = node->attributes.Find(key)) {
-    if (!store(*existing)) return 0;
+  zemodel::ValueStore& values = node->doc->store;
+  if (Value* existing = node->attributes.Find(key)) {
+    if (!store(values, *existing)) return 0;
     node->doc->modified = true;
     return 1;
   }
-  Json value;
-  if (!store(value)) return 0;
+  Value value;
+  if (!store(values, value)) return 0;
   zemodel::Attributes& attributes = node->WritableAttributes();
-  attributes.members->emplace_back(std::string(key), std::move(value));
-  attributes.index.Add(*attributes.members, attributes.members->size() - 1);
+  // Added at the end: every value and view taken before stays where it is.
+  values.SetCopy(values.Append(*attributes.members, key), value);
+  attributes.index.Add(*attributes.members, attributes.members->size - 1);
   node->doc->modified = true;
   return 1;
 }
@@ -76,7 +78,7 @@ int CzeValueObject::GetNumber(const char* name, double& number, char* units,
 
 int CzeValueObject::GetText(const char* name, char* text, std::size_t size) const {
   const zemodel::Node* node = Node();
-  const Json* value = node ? FindIn(&node->attributes, name) : nullptr;
+  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
   if (!value) return 0;
   if (text && size > 0) text_copy(text, size, zemodel::TextForm(*value));
   return 1;
@@ -84,7 +86,7 @@ int CzeValueObject::GetText(const char* name, char* text, std::size_t size) cons
 
 int CzeValueObject::GetValue(const char* name, CzeString& text) const {
   const zemodel::Node* node = Node();
-  const Json* value = node ? FindIn(&node->attributes, name) : nullptr;
+  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
   if (!value) return 0;
   text = CzeString(zemodel::TextForm(*value));
   return 1;
@@ -93,15 +95,15 @@ int CzeValueObject::GetValue(const char* name, CzeString& text) const {
 int CzeValueObject::GetValue(const char* name, CzeSlot& slot) const {
   slot.Clear();
   const zemodel::Node* node = Node();
-  const Json* value = node ? FindIn(&node->attributes, name) : nullptr;
+  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
   if (!value) return 0;
   if (zemodel::HoldsNumber(*value)) {
     slot.SetNumber(zemodel::NumberOf(*value), std::string(zemodel::UnitsOf(*value)));
-  } else if (value->is_string()) {
-    slot.SetText(value->get<std::string>());
+  } else if (value->IsString()) {
+    slot.SetText(std::string(value->Text()));
   } else {
     CStrList list;
-    for (const Json& item : *value) list.Append(item.get_ref<const std::string&>().c_str(), 0);
+    for (const Value* item : *value) list.Append(item->CStr(), 0);
     slot.SetValue(list);
   }
   return 1;
@@ -117,14 +119,16 @@ int CzeValueObject::GetNumberWithInheritance(const char* name, double& number, c
 
 int CzeValueObject::SetValue(const char* name, double number, const char* units, int) {
   const std::string_view newUnits(units ? units : "");
-  return WriteAttribute(Node(), name,
-                        [&](Json& value) { return zemodel::StoreNumber(value, number, newUnits); });
+  return WriteAttribute(Node(), name, [&](zemodel::ValueStore& store, Value& value) {
+    return zemodel::StoreNumber(store, value, number, newUnits);
+  });
 }
 
 int CzeValueObject::SetValue(const char* name, const char* text, int) {
   const std::string_view newText(text ? text : "");
-  return WriteAttribute(Node(), name,
-                        [&](Json& value) { return zemodel::StoreText(value, newText); });
+  return WriteAttribute(Node(), name, [&](zemodel::ValueStore& store, Value& value) {
+    return zemodel::StoreText(store, value, newText);
+  });
 }
 
 int CzeValueObject::SetValue(const char* name, const CzeSlot& slot, int) {
@@ -132,8 +136,8 @@ int CzeValueObject::SetValue(const char* name, const CzeSlot& slot, int) {
   if (slot.IsText()) return SetValue(name, slot.Text(), 0);
   if (!slot.IsList()) return 0;
   const std::vector<std::string> items = slot.List().Items();
-  return WriteAttribute(Node(), name, [&](Json& value) {
-    zemodel::StoreList(value, items);
+  return WriteAttribute(Node(), name, [&](zemodel::ValueStore& store, Value& value) {
+    zemodel::StoreList(store, value, items);
     return true;
   });
 }
@@ -144,7 +148,8 @@ int CzeValueObject::DeleteAttribute(const char* name) {
   zemodel::Attributes& attributes = node->attributes;
   const std::ptrdiff_t position = attributes.index.Find(*attributes.members, name);
   if (position < 0) return 0;
-  attributes.members->erase(attributes.members->begin() + position);
+  // The value itself stays in the arena: a view taken of it stays valid.
+  node->doc->store.Remove(*attributes.members, static_cast<std::size_t>(position));
   attributes.index.Build(*attributes.members);  // later members moved up
   node->doc->modified = true;
   return 1;
@@ -154,6 +159,6 @@ int CzeValueObject::DeleteSlots(const char* name) { return DeleteAttribute(name)
 
 std::string CzeValueObject::GetCurrency(const char* name) const {
   const zemodel::Node* node = Node();
-  const Json* value = node ? FindIn(&node->attributes, name) : nullptr;
+  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
   return value ? std::string(zemodel::CurrencyOf(*value)) : std::string();
 }

@@ -1,0 +1,257 @@
+// Reading a JSON text into values: RapidJSON's iterative reader, its events
+// turned into values in the document's arena.
+//
+// The reader validates the text (syntax, UTF-8) and hands over each token;
+// numbers come as their text (kParseNumbersAsStringsFlag), so they are
+// converted here once and keep that text. The children of an open object
+// or array wait on one shared stack and are given to their parent, as one
+// block of pointers, when it closes.
+#include "json_reader.h"
+
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace zemodel {
+
+namespace {
+
+// Where a string token read in the file text ends: just after its closing
+// quote. Gives the file text between the quotes.
+std::string_view RawString(const char* base, std::size_t end) {
+  const std::size_t close = end - 1;
+  for (std::size_t p = close; p-- > 0;) {
+    if (base[p] != '"') continue;
+    std::size_t slashes = 0;
+    while (p > slashes && base[p - 1 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 0) return {base + p + 1, close - p - 1};
+  }
+  return {};
+}
+
+// The file text as the reader's input. Unlike RapidJSON's own string
+// stream it is not copied into the reader's functions while they read a
+// token, so that its position is current when an event arrives.
+struct SourceStream {
+  using Ch = char;
+  const char* position;
+  const char* start;
+  Ch Peek() const { return *position; }
+  Ch Take() { return *position++; }
+  std::size_t Tell() const { return static_cast<std::size_t>(position - start); }
+  // Never written to; the reader's interface asks for these all the same.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  std::size_t PutEnd(Ch*) { return 0; }
+};
+
+class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
+ public:
+  Handler(Document& doc, const SourceStream& stream)
+      : m_doc(doc), m_base(doc.source.data()), m_stream(stream) {}
+
+  bool tooDeep = false;
+  Problem problem;
+
+  bool Null() { return Scalar(Type::Null); }
+  bool Bool(bool value) { return Scalar(value ? Type::True : Type::False); }
+  bool RawNumber(const char*, rapidjson::SizeType length, bool) {
+    Value& value = Add();
+    const std::size_t end = m_stream.Tell();
+    const char* text = m_base + end - length;
+    value.textData = text;
+    value.textSize = length;
+    SetNumber(value, text, length);
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    Value& value = Add();
+    value.type = Type::String;
+    const std::string_view kept = Kept(text, length, &value, false);
+    value.textData = kept.data();
+    value.textSize = length;
+    return true;
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    m_key = Kept(text, length, nullptr, true);
+    return true;
+  }
+  bool StartObject() { return Open(Type::Object); }
+  bool StartArray() { return Open(Type::Array); }
+  bool EndObject(rapidjson::SizeType) { return Close(); }
+  bool EndArray(rapidjson::SizeType) { return Close(); }
+
+  Value* root = nullptr;
+
+ private:
+  struct Frame {
+    Value* value;
+    std::size_t first;  // its first child on m_pending
+  };
+
+  // A new value, a child of the open object or array (or the root).
+  Value& Add() {
+    Value& value = m_doc.store.NewValue();
+    if (m_frames.empty()) {
+      root = &value;
+    } else {
+      if (m_frames.back().value->type == Type::Object) {
+        value.keyData = m_key.data();
+        value.keySize = static_cast<std::uint32_t>(m_key.size());
+        if (m_keyRaw) {
+          value.flags |= Value::kRawKey;
+          m_doc.rawKeys.emplace(&value, m_rawKey);
+        }
+      }
+      m_pending.push_back(&value);
+    }
+    return value;
+  }
+
+  bool Scalar(Type type) {
+    Add().type = type;
+    return true;
+  }
+
+  bool Open(Type type) {
+    Value& value = Add();
+    value.type = type;
+    if (m_frames.size() >= kMaxNesting) {
+      tooDeep = true;
+      problem = Problem{PathOfFrames(), false,
+                        "nested deeper than " + std::to_string(kMaxNesting) + " levels"};
+      return false;
+    }
+    m_frames.push_back(Frame{&value, m_pending.size()});
+    return true;
+  }
+
+  bool Close() {
+    const Frame frame = m_frames.back();
+    m_frames.pop_back();
+    m_doc.store.SetChildren(*frame.value, m_pending.data() + frame.first,
+                            m_pending.size() - frame.first);
+    m_pending.resize(frame.first);
+    return true;
+  }
+
+  // The path to the value just opened, through the last child of each open
+  // object or array.
+  std::vector<PathStep> PathOfFrames() const {
+    std::vector<PathStep> path;
+    for (std::size_t i = 0; i < m_frames.size(); ++i) {
+      const std::size_t end = i + 1 < m_frames.size() ? m_frames[i + 1].first : m_pending.size();
+      const Value* last = m_pending[end - 1];
+      if (m_frames[i].value->type == Type::Array) {
+        path.push_back(PathStep{true, end - 1 - m_frames[i].first, {}});
+      } else {
+        path.push_back(PathStep{false, 0, std::string(last->Key())});
+      }
+    }
+    return path;
+  }
+
+  // The text of a string or key just read, as the value keeps it: the file
+  // text itself when it has no escapes (then NUL-terminated in place),
+  // otherwise a copy, with the file text noted for the writer.
+  std::string_view Kept(const char* text, std::size_t length, Value* value, bool isKey) {
+    const std::size_t end = m_stream.Tell();  // just after the closing quote
+    const char* close = m_base + end - 1;
+    // The file text is the decoded text only if the last `length` bytes
+    // before the closing quote hold no backslash and follow a quote: an
+    // escape anywhere would make the decoded text shorter than the file's.
+    if (end >= length + 2 && close[-static_cast<std::ptrdiff_t>(length) - 1] == '"' &&
+        std::memchr(close - length, '\\', length) == nullptr) {
+      const_cast<char*>(close)[0] = '\0';
+      if (isKey) m_keyRaw = false;
+      return {close - length, length};
+    }
+    const std::string_view copy = m_doc.arena.Copy({text, length});
+    const std::string_view raw = RawString(m_base, end);
+    if (isKey) {
+      m_keyRaw = true;
+      m_rawKey = raw;
+    } else {
+      value->flags |= Value::kRawText;
+      m_doc.rawTexts.emplace(value, raw);
+    }
+    return copy;
+  }
+
+  // Integers as JSON parsers hold them: unsigned when not negative, signed
+  // otherwise, a double when too large for either or written with a
+  // fraction or an exponent.
+  static void SetNumber(Value& value, const char* text, std::size_t length) {
+    const char* end = text + length;
+    const bool fraction =
+        std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) != end;
+    if (!fraction) {
+      if (*text == '-') {
+        if (std::from_chars(text, end, value.integer).ec == std::errc()) {
+          value.type = Type::Integer;
+          return;
+        }
+      } else if (std::from_chars(text, end, value.whole).ec == std::errc()) {
+        value.type = Type::Unsigned;
+        return;
+      }
+    }
+    value.type = Type::Float;
+    if (std::from_chars(text, end, value.real).ec != std::errc()) {
+      // Out of a double's range: what strtod makes of it (an infinity or
+      // zero). The text itself is written back unchanged.
+      value.real = std::strtod(std::string(text, length).c_str(), nullptr);
+    }
+  }
+
+  Document& m_doc;
+  char* m_base;
+  const SourceStream& m_stream;
+  std::vector<Frame> m_frames;
+  std::vector<Value*> m_pending;
+  std::string_view m_key;
+  bool m_keyRaw = false;
+  std::string_view m_rawKey;
+};
+
+}  // namespace
+
+ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset) {
+  SourceStream stream{doc.source.c_str(), doc.source.c_str()};
+  Handler handler(doc, stream);
+  rapidjson::Reader reader;
+  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag |
+                              rapidjson::kParseNumbersAsStringsFlag |
+                              rapidjson::kParseValidateEncodingFlag;
+  const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
+  if (!result) {
+    *offset = result.Offset();
+    if (handler.tooDeep) {
+      *problem = std::move(handler.problem);
+      return ReadOutcome::TooDeep;
+    }
+    return ReadOutcome::NotJson;
+  }
+  // The reader stops at a NUL byte as at the end of the text.
+  if (stream.Tell() != doc.source.size()) {
+    *offset = stream.Tell();
+    return ReadOutcome::NotJson;
+  }
+  doc.root = handler.root;
+  return ReadOutcome::Read;
+}
+
+void RestoreQuotes(Document& doc, std::size_t upTo) {
+  if (upTo > doc.source.size()) upTo = doc.source.size();
+  for (std::size_t i = 0; i < upTo; ++i) {
+    if (doc.source[i] == '\0') doc.source[i] = '"';
+  }
+}
+
+}  // namespace zemodel

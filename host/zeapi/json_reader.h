@@ -1,0 +1,29 @@
+// Reading a JSON text into the values of a document (value.h), event by
+// event, without recursion and without a tree of the parser's own.
+#pragma once
+
+#include <cstddef>
+
+#include "member_checks.h"
+#include "model.h"
+
+namespace zemodel {
+
+// Objects and arrays nest at most this deep (the root is level 1). The file
+// itself needs fewer than ten levels; the bound keeps the writer, which
+// recurses, from overflowing the stack on a file nested without end.
+constexpr std::size_t kMaxNesting = 512;
+
+enum class ReadOutcome { Read, NotJson, TooDeep };
+
+// Reads doc.source into doc.root. NotJson: the text is not JSON (*offset
+// tells how far it was read); TooDeep: *problem tells where.
+//
+// Texts spelled without escapes stay in doc.source, each followed by a NUL
+// written over its closing quote; RestoreQuotes undoes that for the part
+// of the text that was read, so that a refused text can be read again for
+// its message.
+ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset);
+void RestoreQuotes(Document& doc, std::size_t upTo);
+
+}  // namespace zemodel

@@ -1,0 +1,316 @@
+// Writing a document's values as JSON text, indented by two, through a
+// buffer into a sink: no second copy of the whole text is ever made.
+//
+// What was read is written with the text it was read with: unchanged
+// numbers and strings, escapes included, and keys. Values a caller set are
+// written in the shortest form that reads back the same; texts a caller set
+// that are not UTF-8 get U+FFFD for each bad byte rather than failing the
+// whole save.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "model.h"
+
+namespace zemodel {
+
+namespace {
+
+// The number's shortest exact digits, laid out as JSON writers commonly do
+// (and as the files written so far have them): fixed notation from 1e-4 up
+// to 1e15 with at least one digit after the point, scientific with a signed
+// exponent of at least two digits otherwise.
+std::size_t FormatFloat(double number, char* out) {
+  char* p = out;
+  if (std::signbit(number)) *p++ = '-';
+  number = std::fabs(number);
+  if (number == 0) {
+    std::memcpy(p, "0.0", 3);
+    return static_cast<std::size_t>(p + 3 - out);
+  }
+  char scientific[40];
+  const auto result = std::to_chars(scientific, scientific + sizeof scientific, number,
+                                    std::chars_format::scientific);
+  // "d.ddde+XX": the digits, and the exponent of the first one.
+  char digits[24];
+  int count = 0;
+  const char* c = scientific;
+  for (; c < result.ptr && *c != 'e'; ++c) {
+    if (*c != '.') digits[count++] = *c;
+  }
+  int exponent = 0;
+  std::from_chars(c + 1 + (c[1] == '+' ? 1 : 0), result.ptr, exponent);
+  const int point = exponent + 1;  // digits before the decimal point
+  constexpr int kMinPoint = -4;
+  constexpr int kMaxPoint = 15;
+  if (count <= point && point <= kMaxPoint) {
+    std::memcpy(p, digits, static_cast<std::size_t>(count));
+    p += count;
+    for (int i = count; i < point; ++i) *p++ = '0';
+    *p++ = '.';
+    *p++ = '0';
+  } else if (0 < point && point <= kMaxPoint) {
+    std::memcpy(p, digits, static_cast<std::size_t>(point));
+    p += point;
+    *p++ = '.';
+    std::memcpy(p, digits + point, static_cast<std::size_t>(count - point));
+    p += count - point;
+  } else if (kMinPoint < point && point <= 0) {
+    *p++ = '0';
+    *p++ = '.';
+    for (int i = point; i < 0; ++i) *p++ = '0';
+    std::memcpy(p, digits, static_cast<std::size_t>(count));
+    p += count;
+  } else {
+    *p++ = digits[0];
+    if (count > 1) {
+      *p++ = '.';
+      std::memcpy(p, digits + 1, static_cast<std::size_t>(count - 1));
+      p += count - 1;
+    }
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    const int magnitude = std::abs(exponent);
+    if (magnitude < 10) *p++ = '0';
+    p = std::to_chars(p, p + 4, magnitude).ptr;
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+// Length of the UTF-8 sequence at `text` (1 to 4), or 0 when the bytes
+// there are not one.
+std::size_t SequenceLength(const unsigned char* text, std::size_t left) {
+  const unsigned char lead = text[0];
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (left < length) return 0;
+  if (text[1] < low || text[1] > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (text[i] < 0x80 || text[i] > 0xBF) return 0;
+  }
+  return length;
+}
+
+class Writer {
+ public:
+  Writer(const Document& doc, TextSink& sink) : m_doc(doc), m_sink(sink) {}
+
+  bool Run() {
+    Write(*m_doc.root, 0);
+    Put('\n');
+    return Flush();
+  }
+
+ private:
+  void Write(const Value& value, std::size_t level) {
+    switch (value.type) {
+      case Type::Null:
+        Put("null");
+        return;
+      case Type::False:
+        Put("false");
+        return;
+      case Type::True:
+        Put("true");
+        return;
+      case Type::Integer:
+      case Type::Unsigned:
+      case Type::Float:
+        WriteNumber(value);
+        return;
+      case Type::String:
+        Put('"');
+        if (value.flags & Value::kRawText) {
+          Put(m_doc.rawTexts.at(&value));
+        } else {
+          Escaped(value.Text());
+        }
+        Put('"');
+        return;
+      case Type::Array:
+      case Type::Object:
+        WriteContainer(value, level);
+        return;
+    }
+  }
+
+  // Levels are bounded by the loader's nesting limit; new values nest two
+  // deep at most.
+  void WriteContainer(const Value& value, std::size_t level) {
+    const bool object = value.type == Type::Object;
+    if (value.size == 0) {
+      Put(object ? "{}" : "[]");
+      return;
+    }
+    Put(object ? '{' : '[');
+    for (std::uint32_t i = 0; i < value.size; ++i) {
+      const Value& child = value[i];
+      Put(i == 0 ? "\n" : ",\n");
+      Indent(level + 1);
+      if (object) {
+        Put('"');
+        if (child.flags & Value::kRawKey) {
+          Put(m_doc.rawKeys.at(&child));
+        } else {
+          Escaped(child.Key());
+        }
+        Put("\": ");
+      }
+      Write(child, level + 1);
+    }
+    Put('\n');
+    Indent(level);
+    Put(object ? '}' : ']');
+  }
+
+  void WriteNumber(const Value& value) {
+    if (value.textSize > 0) {
+      Put(value.Text());
+      return;
+    }
+    char text[64];
+    char* end = text;
+    if (value.type == Type::Integer) {
+      end = std::to_chars(text, text + sizeof text, value.integer).ptr;
+    } else if (value.type == Type::Unsigned) {
+      end = std::to_chars(text, text + sizeof text, value.whole).ptr;
+    } else if (!std::isfinite(value.real)) {
+      Put("null");  // JSON has no infinities; the model never stores one
+      return;
+    } else {
+      end = text + FormatFloat(value.real, text);
+    }
+    Put(std::string_view(text, static_cast<std::size_t>(end - text)));
+  }
+
+  void Escaped(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t plain = 0;  // start of the bytes not yet written
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const unsigned char c = bytes[i];
+      if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+        ++i;
+        continue;
+      }
+      const std::size_t length = c < 0x80 ? 1 : SequenceLength(bytes + i, text.size() - i);
+      if (c >= 0x80 && length > 0) {
+        i += length;
+        continue;
+      }
+      Put(text.substr(plain, i - plain));
+      switch (c) {
+        case '"':
+          Put("\\\"");
+          break;
+        case '\\':
+          Put("\\\\");
+          break;
+        case '\b':
+          Put("\\b");
+          break;
+        case '\f':
+          Put("\\f");
+          break;
+        case '\n':
+          Put("\\n");
+          break;
+        case '\r':
+          Put("\\r");
+          break;
+        case '\t':
+          Put("\\t");
+          break;
+        default:
+          if (c < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            Put(std::string_view(escape, sizeof escape));
+          } else {
+            Put("\xEF\xBF\xBD");  // a byte that is not UTF-8
+          }
+      }
+      ++i;
+      plain = i;
+    }
+    Put(text.substr(plain));
+  }
+
+  void Indent(std::size_t level) {
+    static constexpr char kBlanks[] =
+        "                                                                ";
+    std::size_t blanks = level * 2;
+    while (blanks > 0) {
+      const std::size_t n = std::min(blanks, sizeof kBlanks - 1);
+      Put(std::string_view(kBlanks, n));
+      blanks -= n;
+    }
+  }
+
+  void Put(char c) {
+    if (m_used == sizeof m_buffer) Flush();
+    m_buffer[m_used++] = c;
+  }
+  void Put(std::string_view text) {
+    if (text.size() > sizeof m_buffer - m_used) {
+      Flush();
+      if (text.size() > sizeof m_buffer) {
+        m_failed = m_failed || !m_sink.Take(text);
+        return;
+      }
+    }
+    std::memcpy(m_buffer + m_used, text.data(), text.size());
+    m_used += text.size();
+  }
+  bool Flush() {
+    if (m_used > 0 && !m_failed) m_failed = !m_sink.Take(std::string_view(m_buffer, m_used));
+    m_used = 0;
+    return !m_failed;
+  }
+
+  const Document& m_doc;
+  TextSink& m_sink;
+  char m_buffer[64 * 1024];
+  std::size_t m_used = 0;
+  bool m_failed = false;
+};
+
+class StringSink : public TextSink {
+ public:
+  explicit StringSink(std::string& text) : m_text(text) {}
+  bool Take(std::string_view text) override {
+    m_text.append(text);
+    return true;
+  }
+
+ private:
+  std::string& m_text;
+};
+
+}  // namespace
+
+bool WriteDocument(const Document& doc, TextSink& sink) { return Writer(doc, sink).Run(); }
+
+std::string DocumentText(const Document& doc) {
+  std::string text;
+  StringSink sink(text);
+  WriteDocument(doc, sink);
+  return text;
+}
+
+}  // namespace zemodel

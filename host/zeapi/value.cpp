@@ -1,0 +1,159 @@
+// The arena and the values that live in it.
+#include "value.h"
+
+#include <bit>
+#include <cstring>
+#include <new>
+
+namespace zemodel {
+
+namespace {
+
+constexpr std::size_t kMaxBlock = 8 * 1024 * 1024;
+constexpr std::size_t kFirstGrowth = 4;
+
+// Slots of a grown child array of `size` children.
+std::size_t Capacity(std::size_t size) { return std::bit_ceil(std::max(size, kFirstGrowth)); }
+
+}  // namespace
+
+void* Arena::Allocate(std::size_t size, std::size_t alignment) {
+  std::size_t padding =
+      (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
+  if (!m_next || padding + size > m_left) {
+    // Blocks double up to a limit, so a small project costs little and a
+    // large one few blocks; a request larger than a block gets its own.
+    const std::size_t blockSize = std::max(m_blockSize, size + alignment);
+    m_blocks.emplace_back(new char[blockSize]);
+    m_next = m_blocks.back().get();
+    m_left = blockSize;
+    if (m_blockSize < kMaxBlock) m_blockSize *= 2;
+    padding = (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
+  }
+  char* start = m_next + padding;
+  m_next = start + size;
+  m_left -= padding + size;
+  return start;
+}
+
+std::string_view Arena::Copy(std::string_view text) {
+  char* copy = static_cast<char*>(Allocate(text.size() + 1, 1));
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  return {copy, text.size()};
+}
+
+double Value::Number() const {
+  switch (type) {
+    case Type::Integer:
+      return static_cast<double>(integer);
+    case Type::Unsigned:
+      return static_cast<double>(whole);
+    case Type::Float:
+      return real;
+    default:
+      return 0;
+  }
+}
+
+Value* Value::Find(std::string_view key) const {
+  if (type != Type::Object) return nullptr;
+  // Of a key given twice the last one counts, as JSON readers commonly have it.
+  for (std::uint32_t i = size; i-- > 0;) {
+    if (items[i]->Key() == key) return items[i];
+  }
+  return nullptr;
+}
+
+Value& ValueStore::NewValue() {
+  return *new (m_arena.Allocate(sizeof(Value), alignof(Value))) Value();
+}
+
+Value& ValueStore::Member(Value& object, std::string_view key) {
+  if (Value* found = object.Find(key)) return *found;
+  return Append(object, key);
+}
+
+Value& ValueStore::Append(Value& container, std::string_view key) {
+  Value& child = NewValue();
+  if (container.type == Type::Object) {
+    const std::string_view copy = m_arena.Copy(key);
+    child.keyData = copy.data();
+    child.keySize = static_cast<std::uint32_t>(copy.size());
+  }
+  const std::size_t size = container.size;
+  const bool full = !(container.flags & Value::kGrown) || size == Capacity(size);
+  if (full) {
+    // The old slots stay in the arena unused: children are never moved,
+    // only the list of pointers to them.
+    const std::size_t capacity = Capacity(size + 1);
+    auto** items =
+        static_cast<Value**>(m_arena.Allocate(capacity * sizeof(Value*), alignof(Value*)));
+    if (size > 0) std::memcpy(items, container.items, size * sizeof(Value*));
+    container.items = items;
+    container.flags |= Value::kGrown;
+  }
+  container.items[size] = &child;
+  container.size = static_cast<std::uint32_t>(size + 1);
+  return child;
+}
+
+void ValueStore::Remove(Value& container, std::size_t position) {
+  if (position >= container.size) return;
+  std::memmove(container.items + position, container.items + position + 1,
+               (container.size - position - 1) * sizeof(Value*));
+  --container.size;
+  // A grown array may now hold more slots than bit_ceil(size) says; that is
+  // safe, it only grows again sooner.
+}
+
+void ValueStore::SetInteger(Value& value, std::int64_t number) {
+  value.type = Type::Integer;
+  value.integer = number;
+  value.textData = "";
+  value.textSize = 0;
+  value.flags &= static_cast<std::uint8_t>(~(Value::kRawText | Value::kGrown));
+  value.size = 0;
+}
+
+void ValueStore::SetFloat(Value& value, double number) {
+  SetInteger(value, 0);
+  value.type = Type::Float;
+  value.real = number;
+}
+
+void ValueStore::SetString(Value& value, std::string_view text) {
+  const std::string_view copy = m_arena.Copy(text);
+  SetInteger(value, 0);
+  value.type = Type::String;
+  value.textData = copy.data();
+  value.textSize = static_cast<std::uint32_t>(copy.size());
+}
+
+void ValueStore::SetEmpty(Value& value, Type container) {
+  SetInteger(value, 0);
+  value.type = container;
+  value.items = nullptr;
+}
+
+void ValueStore::SetCopy(Value& value, const Value& source) {
+  const char* keyData = value.keyData;
+  const std::uint32_t keySize = value.keySize;
+  const std::uint8_t keyFlag = value.flags & Value::kRawKey;
+  value = source;
+  value.keyData = keyData;
+  value.keySize = keySize;
+  // A text copied from elsewhere is written from its own (decoded) text.
+  value.flags = static_cast<std::uint8_t>(
+      (source.flags & ~(Value::kRawKey | Value::kRawText | Value::kGrown)) | keyFlag);
+}
+
+void ValueStore::SetChildren(Value& container, Value* const* children, std::size_t count) {
+  container.size = static_cast<std::uint32_t>(count);
+  container.items = nullptr;
+  if (count == 0) return;
+  container.items = static_cast<Value**>(m_arena.Allocate(count * sizeof(Value*), alignof(Value*)));
+  std::memcpy(container.items, children, count * sizeof(Value*));
+}
+
+}  // namespace zemodel

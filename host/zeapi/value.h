@@ -1,0 +1,125 @@
+// The JSON values of an open project: compact, owned by the document, and
+// never moved.
+//
+// Every value lives in the document's arena from the load until the
+// document is closed; writes change a value in place or add new values, and
+// never move or free an existing one. A handle, a name view or a child
+// pointer taken at any time therefore stays valid as long as the project is
+// open, whatever is added, set or deleted afterwards.
+//
+// Texts are views: into the file's own text (kept by the document) when the
+// file spells them without escapes, otherwise into the arena. Either way
+// they are followed by a NUL, so names can be handed out as C strings.
+// Numbers keep the text they were read with, so that a number the job does
+// not change is written back exactly as it was read ("1.50" stays "1.50").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace zemodel {
+
+// Bump allocation in blocks that are freed only with the arena.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  void* Allocate(std::size_t size, std::size_t alignment);
+  // A copy of `text` followed by a NUL.
+  std::string_view Copy(std::string_view text);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> m_blocks;
+  char* m_next = nullptr;
+  std::size_t m_left = 0;
+  std::size_t m_blockSize = 64 * 1024;
+};
+
+enum class Type : std::uint8_t {
+  Null,
+  False,
+  True,
+  Integer,
+  Unsigned,
+  Float,
+  String,
+  Array,
+  Object
+};
+
+struct Value {
+  // Set in `flags`.
+  static constexpr std::uint8_t kRawKey = 1;   // the key's file text has escapes
+  static constexpr std::uint8_t kRawText = 2;  // the string's file text has escapes
+  static constexpr std::uint8_t kGrown = 4;    // `items` holds bit_ceil(size) slots
+
+  const char* keyData = "";   // the member's name, when the value is an object member
+  const char* textData = "";  // a string's text; a number's text in the file (empty: none)
+  union {
+    std::int64_t integer = 0;
+    std::uint64_t whole;
+    double real;
+    Value** items;  // members or elements
+  };
+  std::uint32_t keySize = 0;
+  std::uint32_t textSize = 0;
+  std::uint32_t size = 0;  // members or elements
+  Type type = Type::Null;
+  std::uint8_t flags = 0;
+
+  std::string_view Key() const { return {keyData, keySize}; }
+  std::string_view Text() const { return {textData, textSize}; }
+  const char* CStr() const { return textData; }
+
+  bool IsNumber() const {
+    return type == Type::Integer || type == Type::Unsigned || type == Type::Float;
+  }
+  bool IsString() const { return type == Type::String; }
+  bool IsObject() const { return type == Type::Object; }
+  bool IsArray() const { return type == Type::Array; }
+  bool IsStructured() const { return IsObject() || IsArray(); }
+  double Number() const;
+
+  Value* const* begin() const { return IsStructured() ? items : nullptr; }
+  Value* const* end() const { return IsStructured() ? items + size : nullptr; }
+  Value& operator[](std::size_t position) const { return *items[position]; }
+  // The member of that exact name (the last, should it repeat), or null
+  // (null too for a value that is not an object).
+  Value* Find(std::string_view key) const;
+};
+
+// Makes new values and changes existing ones; every value it makes lives in
+// `arena`.
+class ValueStore {
+ public:
+  explicit ValueStore(Arena& arena) : m_arena(arena) {}
+
+  Value& NewValue();
+  // The member `key` of `object`, added at its end (as null) when missing.
+  Value& Member(Value& object, std::string_view key);
+  // Appends a new null value to an object (under `key`) or an array.
+  Value& Append(Value& container, std::string_view key);
+  void Remove(Value& container, std::size_t position);
+
+  // These keep the value's key and place, and drop its file text.
+  void SetInteger(Value& value, std::int64_t number);
+  void SetFloat(Value& value, double number);
+  void SetString(Value& value, std::string_view text);
+  void SetEmpty(Value& value, Type container);  // an empty object or array
+  // Makes `value` hold what `source` holds (children are shared, not
+  // copied), keeping its own key.
+  void SetCopy(Value& value, const Value& source);
+
+  // Gives `container` exactly these children (used by the loader).
+  void SetChildren(Value& container, Value* const* children, std::size_t count);
+
+ private:
+  Arena& m_arena;
+};
+
+}  // namespace zemodel

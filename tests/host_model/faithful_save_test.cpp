@@ -1,0 +1,92 @@
+// A project saved unchanged is its input again, byte for byte, when the
+// input is in the saved layout; numbers and texts keep their file text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+#include "zeapi.h"
+
+namespace {
+
+std::string Saved(const std::string& json) {
+  std::string error;
+  auto project = CzeProject::FromJson(json, "in.json", &error);
+  EXPECT_TRUE(project) << error;
+  return project ? project->ToJson() : std::string();
+}
+
+TEST(FaithfulSave, ExamplePlantInTheSavedLayoutIsSavedByteForByte) {
+  const std::string original =
+      zetest::ReadFile(std::string(ZE_SOURCE_DIR) + "/examples/plant/project.json");
+  const std::string layout = Saved(original);  // the example is laid out by hand
+  ASSERT_NE(layout, original);
+  EXPECT_EQ(Saved(layout), layout);
+}
+
+TEST(FaithfulSave, NumbersAndTextsKeepTheirFileText) {
+  const std::string json = R"({
+  "areas": [
+    {
+      "name": "AREA    \u0041 caf\u00e9 \"quoted\" a\/b",
+      "attributes": {
+        "Fraction": 1.50,
+        "Exponent": 1e3,
+        "Negative": -0,
+        "Large": 123456789012345678901234567890,
+        "Tiny": 1.0E-7,
+        "Text": "tab\there",
+        "List": [
+          "\u00e9",
+          "plain"
+        ],
+        "es\u0063aped key": {
+          "value": 2.250,
+          "units": "FEET"
+        }
+      }
+    }
+  ]
+}
+)";
+  EXPECT_EQ(Saved(json), json);
+  auto project = zetest::LoadProject(json);
+  CzeProjectObject area("AREA    A caf\xC3\xA9 \"quoted\" a/b", kClassArea, *project, 0);
+  ASSERT_TRUE(area.IsValid());
+  CzeString text;
+  ASSERT_TRUE(area.GetValue("Fraction", text));
+  EXPECT_EQ(text.Str(), "1.5");
+  ASSERT_TRUE(area.GetValue("escaped key", text));
+  EXPECT_EQ(text.Str(), "2.25, FEET");
+}
+
+TEST(FaithfulSave, OnlyTheValuesSetAreWrittenAnew) {
+  const std::string json = R"({
+  "areas": [
+    {
+      "name": "AREA    A",
+      "attributes": {
+        "Kept": 1.50,
+        "Same": 2.50,
+        "Changed": {
+          "value": 3.50,
+          "units": "M"
+        }
+      }
+    }
+  ]
+}
+)";
+  auto project = zetest::LoadProject(json);
+  CzeProjectObject area("AREA    A", kClassArea, *project, 0);
+  ASSERT_TRUE(area.SetValue("Same", 2.5, "", 0));
+  ASSERT_TRUE(area.SetValue("Changed", 0.0001, "", 0));
+  ASSERT_TRUE(area.SetValue("Added", 1e20, "", 0));
+  std::string expected = json;
+  expected.replace(expected.find("3.50"), 4, "0.0001");
+  const std::string end = "        }\n      }";
+  expected.replace(expected.find(end), end.size(), "        },\n        \"Added\": 1e+20\n      }");
+  EXPECT_EQ(project->ToJson(), expected);
+}
+
+}  // namespace
