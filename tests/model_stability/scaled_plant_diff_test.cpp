@@ -56,13 +56,18 @@ TEST(ScaledPlant, DiffersFromItsInputOnlyInValueLines) {
   std::vector<std::string> added;
   Differences(Lines(input), Lines(output), &removed, &added);
   EXPECT_FALSE(added.empty());
-  // A number's line, a units or currency line, an attribute's line (a value
-  // set, or a comma added before an attribute added after it), or the lines
-  // that open and close an attribute the job added or removed.
-  const std::regex valueLine(
-      R"re(\s*("value": -?[0-9][0-9.e+-]*,?|"(units|currency)": "[^"]*",?|"Cp\w+": (\{|-?[0-9][0-9.e+-]*,?|"[^"]*",?)|\},?))re");
-  for (const std::string& line : removed) EXPECT_TRUE(std::regex_match(line, valueLine)) << line;
-  for (const std::string& line : added) EXPECT_TRUE(std::regex_match(line, valueLine)) << line;
+  // An attribute's lines: its value (or a comma added before an attribute
+  // added after it), its units or currency, and the lines that open and
+  // close an attribute the job added or removed. Never the lines of names,
+  // templates, classes or ids.
+  const std::regex valueLine(R"re(\s*("[^"]+": (\{|-?[0-9][0-9.e+-]*,?|"[^"]*",?)|\},?))re");
+  const std::regex objectLine(
+      R"re(\s*"(name|template|class|id|type|format|project|scenario)": .*)re");
+  const auto isValueLine = [&](const std::string& line) {
+    return std::regex_match(line, valueLine) && !std::regex_match(line, objectLine);
+  };
+  for (const std::string& line : removed) EXPECT_TRUE(isValueLine(line)) << line;
+  for (const std::string& line : added) EXPECT_TRUE(isValueLine(line)) << line;
 }
 
 }  // namespace
