@@ -154,20 +154,28 @@ bool CheckProject(const std::string& project, JobInputs& inputs, std::string* fa
   return LoadProject(inputs, fault);
 }
 
-// The report must not take the place of a file the job reads or keeps.
-bool CheckReportPlace(const JobInputs& inputs, std::string* fault) {
-  const fs::path kept[] = {inputs.projectFile,
-                           inputs.projinfo,
-                           inputs.rulesFile,
-                           inputs.jobFolder / inputs.projectFile.filename(),
-                           inputs.jobFolder / "projinfo",
-                           inputs.jobFolder / "scaleError.rep"};
-  for (const auto& file : kept) {
-    if (!SamePath(inputs.reportFile, file)) continue;
-    *fault = inputs.reportFile.string() + ": the report would overwrite " + file.string();
+// The report and the change table must not take the place of a file the
+// job reads or keeps, nor of each other.
+bool CheckPlace(const fs::path& written, const char* what, const std::vector<fs::path>& others,
+                std::string* fault) {
+  for (const auto& file : others) {
+    if (!SamePath(written, file)) continue;
+    *fault = written.string() + ": the " + what + " would overwrite " + file.string();
     return false;
   }
   return true;
+}
+
+bool CheckReportPlace(const JobInputs& inputs, std::string* fault) {
+  std::vector<fs::path> kept = {inputs.projectFile,
+                                inputs.projinfo,
+                                inputs.rulesFile,
+                                inputs.jobFolder / inputs.projectFile.filename(),
+                                inputs.jobFolder / "projinfo",
+                                inputs.jobFolder / "scaleError.rep"};
+  if (!CheckPlace(inputs.reportFile, "report", kept, fault)) return false;
+  kept.push_back(inputs.reportFile);
+  return CheckPlace(inputs.changesFile, "change table", kept, fault);
 }
 
 bool CheckWrites(const Options& options, JobInputs& inputs, std::string* fault) {
@@ -187,8 +195,12 @@ bool CheckWrites(const Options& options, JobInputs& inputs, std::string* fault) 
     return false;
   }
   inputs.reportFile = options.report ? Absolute(*options.report) : inputs.jobFolder / "scale.rep";
+  inputs.changesFile = options.changes
+                           ? Absolute(*options.changes)
+                           : inputs.jobFolder / (options.changesJson ? "scale.jsonl" : "scale.csv");
   if (!CheckReportPlace(inputs, fault)) return false;
   if (!CheckWritableFile(inputs.jobFolder / "scaleError.rep", pending, fault)) return false;
+  if (!CheckWritableFile(inputs.changesFile, pending, fault)) return false;
   return CheckWritableFile(inputs.reportFile, pending, fault);
 }
 

@@ -32,6 +32,7 @@ struct JobInputs {
   std::optional<std::filesystem::path> outputFolder;
   std::filesystem::path jobFolder;  // the project's folder, or the output folder
   std::filesystem::path reportFile;
+  std::filesystem::path changesFile;  // scale.csv beside the report, or --changes
 
   std::optional<double> factor;         // one factor for every area, or
   std::vector<AreaFactor> areaFactors;  // a factor per area

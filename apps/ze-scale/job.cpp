@@ -3,6 +3,8 @@
 #include <iostream>
 #include <memory>
 
+#include "change_table.h"
+#include "keydata32.h"
 #include "pgwin.h"
 #include "qwtdlg32.h"
 #include "textnum32.h"
@@ -140,7 +142,37 @@ bool RunModule(const Options& options, JobInputs& inputs, JobOutcome& outcome) {
   return valid;
 }
 
+// The change table from the project before and after the module ran.
+bool WriteChanges(const Options& options, JobInputs& inputs, JobOutcome& outcome,
+                  std::string* fault) {
+  const Json after = Json::parse(inputs.project->ToJson());
+  JobSettings settings;
+  settings.cm = inputs.cm;
+  settings.mm = inputs.mm;
+  settings.factorOf = FactorOf(inputs);
+  const std::string rules = inputs.rulesFile.string();
+  if (!_ze_ld_31(rules.c_str())) {
+    *fault = rules + ": cannot be read again for the change table";
+    return false;
+  }
+  outcome.changes = FindChanges(inputs.before, after, rules, settings);
+  _ze_ld_34(rules.c_str());
+  return WriteChangeTable(inputs.changesFile,
+                          options.changesJson ? ChangesFormat::Json : ChangesFormat::Csv,
+                          outcome.changes, fault);
+}
+
 }  // namespace
+
+AreaFactorOf FactorOf(const JobInputs& inputs) {
+  return [&inputs](const std::string& area) -> std::optional<double> {
+    if (inputs.factor) return *inputs.factor;
+    for (const auto& factor : inputs.areaFactors) {
+      if (factor.name == area) return factor.percent / 100.0;
+    }
+    return std::nullopt;
+  };
+}
 
 int RunJob(const Options& options, JobInputs& inputs, JobOutcome& outcome, std::string* fault) {
   outcome.loadSeconds = inputs.loadSeconds;
@@ -152,6 +184,7 @@ int RunJob(const Options& options, JobInputs& inputs, JobOutcome& outcome, std::
     *fault = "the scaling context could not start on " + outcome.projectFile.string();
     return 1;
   }
+  if (!WriteChanges(options, inputs, outcome, fault)) return 1;
   if (options.dryRun) return 0;
 
   const auto start = Clock::now();

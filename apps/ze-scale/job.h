@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "changes.h"
 #include "inputs.h"
 #include "options.h"
 #include "visits.h"
@@ -19,10 +20,15 @@ struct JobOutcome {
   std::filesystem::path projectFile;    // the project the job ran on
   std::filesystem::path errorFile;      // scaleError.rep in the job's folder
   bool saved = false;
+  std::vector<ChangeRow> changes;  // what the change table holds
   double loadSeconds = 0;
   double scaleSeconds = 0;
   double saveSeconds = 0;
 };
+
+// The factor of each area as the job applies it: the one factor, or the
+// first per-area entry of the area's name; none for an area not visited.
+AreaFactorOf FactorOf(const JobInputs& inputs);
 
 // Runs the job: with --output the project folder is copied first; the
 // module then runs with the job's folder as the current folder (restored

@@ -46,15 +46,17 @@ int main(int argc, char** argv) {
                 << " in the rules; nothing was written\n";
       return 3;
     }
-    for (const auto& finding : findings) std::cerr << "ze-scale: warning: " << finding << '\n';
-    for (const auto& warning : inputs.warnings)
-      std::cerr << "ze-scale: warning: " << warning << '\n';
+    if (!options.quiet) {
+      for (const auto& finding : findings) std::cerr << "ze-scale: warning: " << finding << '\n';
+      for (const auto& warning : inputs.warnings)
+        std::cerr << "ze-scale: warning: " << warning << '\n';
+    }
     JobOutcome outcome;
     if (RunJob(options, inputs, outcome, &fault) != 0) {
       std::cerr << "ze-scale: " << fault << '\n';
       return 1;
     }
-    PrintSummary(std::cout, options, inputs, outcome);
+    if (!options.quiet) PrintSummary(std::cout, options, inputs, outcome);
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "ze-scale: " << e.what() << '\n';

@@ -80,6 +80,16 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
       ->capture_default_str()
       ->type_name("WHEN");
   app.add_flag("--timings", options.timings, "print the time of load, scaling and save");
+  AddOptional(app, "--changes", "FILE", options.changes,
+              "the change table (default: scale.csv beside the report)");
+  std::string changesFormat = "csv";
+  app.add_option("--changes-format", changesFormat,
+                 "csv (RFC 4180) or json (one JSON object a line)")
+      ->check(CLI::IsMember({"csv", "json"}))
+      ->capture_default_str()
+      ->type_name("FORMAT");
+  app.add_flag("-q,--quiet", options.quiet, "print nothing but errors");
+  app.add_flag("-v,--verbose", options.verbose, "list the components no section reaches too");
   app.add_flag("--strict", options.strict,
                "refuse the job (exit 3, nothing written) when the rules check has findings");
 
@@ -95,6 +105,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     std::cerr << "ze-scale: " << e.what() << "\nRun with --help for more information.\n";
     return 2;
   }
+  options.changesJson = changesFormat == "json";
   options.progress = progress == "always"  ? ProgressWhen::Always
                      : progress == "never" ? ProgressWhen::Never
                                            : ProgressWhen::Auto;

@@ -31,7 +31,12 @@ struct Options {
   bool dryRun = false;
   bool showErrors = false;
   bool timings = false;
-  bool strict = false;  // findings of the rules check refuse the job
+  bool strict = false;
+  std::optional<std::string> changes;  // the change table (default: scale.csv beside the report)
+  bool changesJson = false;            // --changes-format json
+  bool quiet = false;                  // -q: nothing but errors
+  bool verbose =
+      false;  // -v: the components not reached too  // findings of the rules check refuse the job
   ProgressWhen progress = ProgressWhen::Auto;
 };
 

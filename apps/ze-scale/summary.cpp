@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -36,6 +37,160 @@ void Line(std::ostream& out, const char* label, const std::string& value) {
   out << padded << value << '\n';
 }
 
+struct AreaCounts {
+  std::string name;
+  int components = 0;
+  int notReached = 0;
+  int scaled = 0;
+  int relocated = 0;
+  int held = 0;
+  int deleted = 0;
+};
+
+std::string Amount(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+std::string Padded(const std::string& text, std::size_t width, bool right = false) {
+  if (text.size() >= width) return text;
+  const std::string pad(width - text.size(), ' ');
+  return right ? pad + text : text + pad;
+}
+
+// The visited areas in project order, with their counts.
+std::vector<AreaCounts> CountByArea(const JobInputs& inputs, const JobOutcome& outcome) {
+  std::vector<AreaCounts> areas;
+  const auto factorOf = FactorOf(inputs);
+  const auto found = inputs.before.find("areas");
+  if (found == inputs.before.end() || !found->is_array()) return areas;
+  for (const auto& area : *found) {
+    if (!area.contains("name") || !area["name"].is_string()) continue;
+    AreaCounts counts;
+    counts.name = area["name"].get<std::string>();
+    if (!factorOf(counts.name)) continue;
+    if (area.contains("components") && area["components"].is_array())
+      counts.components = static_cast<int>(area["components"].size());
+    areas.push_back(counts);
+  }
+  for (const auto& row : outcome.changes) {
+    for (auto& counts : areas) {
+      if (counts.name != row.area) continue;
+      counts.notReached += row.status == ChangeStatus::NotScaled;
+      counts.scaled += row.status == ChangeStatus::Scaled;
+      counts.relocated += row.status == ChangeStatus::Relocated;
+      counts.held += row.status == ChangeStatus::HeldMin || row.status == ChangeStatus::HeldMax;
+      counts.deleted += row.status == ChangeStatus::Deleted;
+      break;
+    }
+  }
+  return areas;
+}
+
+void PrintAreaTable(std::ostream& out, const JobInputs& inputs, const JobOutcome& outcome) {
+  auto areas = CountByArea(inputs, outcome);
+  if (areas.empty()) return;
+  AreaCounts total{"project"};
+  std::size_t width = 7;
+  for (const auto& area : areas) {
+    width = std::max(width, area.name.size());
+    total.components += area.components;
+    total.notReached += area.notReached;
+    total.scaled += area.scaled;
+    total.relocated += area.relocated;
+    total.held += area.held;
+    total.deleted += area.deleted;
+  }
+  // A relocation has a column of its own, shown when there is something in it.
+  const bool relocation = total.relocated > 0;
+  const auto row = [&](const std::string& name, const std::string& components,
+                       const std::string& notReached, const std::string& scaled,
+                       const std::string& relocated, const std::string& held,
+                       const std::string& deleted) {
+    out << "  " << Padded(name, width) << "  " << Padded(components, 10, true) << "  "
+        << Padded(notReached, 11, true) << "  " << Padded(scaled, 6, true) << "  ";
+    if (relocation) out << Padded(relocated, 9, true) << "  ";
+    out << Padded(held, 4, true) << "  " << Padded(deleted, 7, true) << '\n';
+  };
+  out << "By area:\n";
+  row("area", "components", "not reached", "scaled", "relocated", "held", "deleted");
+  areas.push_back(total);
+  for (const auto& area : areas) {
+    row(area.name, std::to_string(area.components), std::to_string(area.notReached),
+        std::to_string(area.scaled), std::to_string(area.relocated), std::to_string(area.held),
+        std::to_string(area.deleted));
+  }
+
+  // Cost totals by area, attribute and currency, in the order first met.
+  struct Total {
+    std::string area, attribute, currency;
+    double before = 0, after = 0;
+  };
+  std::vector<Total> totals;
+  const auto add = [&totals](const std::string& area, const ChangeRow& change) {
+    for (auto& total : totals) {
+      if (total.area == area && total.attribute == change.attribute &&
+          total.currency == change.currency) {
+        total.before += change.oldNumber.value_or(0);
+        total.after += change.newNumber.value_or(0);
+        return;
+      }
+    }
+    totals.push_back({area, change.attribute, change.currency, change.oldNumber.value_or(0),
+                      change.newNumber.value_or(0)});
+  };
+  for (const auto& change : outcome.changes) {
+    if (!change.cost || change.currency.empty()) continue;
+    add(change.area, change);
+    add("project", change);
+  }
+  if (totals.empty()) return;
+  std::stable_sort(totals.begin(), totals.end(), [](const Total& a, const Total& b) {
+    return a.area != "project" && b.area == "project";
+  });
+  std::size_t nameWidth = 0;
+  for (const auto& total : totals)
+    nameWidth = std::max(nameWidth, total.attribute.size() + 1 + total.currency.size());
+  out << "Costs before and after:\n";
+  for (const auto& total : totals) {
+    out << "  " << Padded(total.area, width) << "  "
+        << Padded(total.attribute + " " + total.currency, nameWidth) << "  "
+        << Padded(Amount(total.before), 14, true) << "  " << Padded(Amount(total.after), 14, true)
+        << '\n';
+  }
+}
+
+void PrintNotReached(std::ostream& out, const JobOutcome& outcome) {
+  bool any = false;
+  for (const auto& row : outcome.changes) {
+    if (row.status != ChangeStatus::NotScaled) continue;
+    if (!any) out << "Not reached by any rules section (left unscaled):\n";
+    any = true;
+    out << "  " << row.area << ": " << row.object << " (" << row.note << ")\n";
+  }
+}
+
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+void PrintHeld(std::ostream& out, const JobOutcome& outcome) {
+  bool any = false;
+  for (const auto& row : outcome.changes) {
+    if (row.status != ChangeStatus::HeldMin && row.status != ChangeStatus::HeldMax) continue;
+    if (!any) out << "Limits kept (from the change table):\n";
+    any = true;
+    const bool min = row.status == ChangeStatus::HeldMin;
+    out << "  " << row.object << " " << row.attribute << ": the law gave "
+        << Number(row.lawValue.value_or(0))
+        << (min ? ", below the minimum " : ", above the maximum ") << Number(row.limit.value_or(0))
+        << "; " << row.newValue << " kept (" << StatusName(row.status) << ")\n";
+  }
+}
+
 }  // namespace
 
 void PrintSummary(std::ostream& out, const Options& options, const JobInputs& inputs,
@@ -50,6 +205,7 @@ void PrintSummary(std::ostream& out, const Options& options, const JobInputs& in
   const std::string off = options.noReport ? " (empty: --no-report)" : "";
   Line(out, "report:", Shown(inputs.reportFile, inputs) + off);
   Line(out, "error report:", Shown(outcome.errorFile, inputs) + off);
+  Line(out, "change table:", Shown(inputs.changesFile, inputs));
   Line(out, "project:",
        Shown(outcome.projectFile, inputs) +
            (outcome.saved ? " (saved)" : " (not saved: --dry-run)"));
@@ -58,15 +214,21 @@ void PrintSummary(std::ostream& out, const Options& options, const JobInputs& in
          "load " + Seconds(outcome.loadSeconds) + ", scaling " + Seconds(outcome.scaleSeconds) +
              ", save " + Seconds(outcome.saveSeconds));
   }
+  PrintAreaTable(out, inputs, outcome);
+  if (options.verbose) PrintNotReached(out, outcome);
   if (!options.showErrors) return;
-  if (outcome.heldValues.empty()) {
+  if (options.noReport) {
+    out << "No error report (--no-report).\n";
+  } else if (outcome.heldValues.empty()) {
     out << "No values held at their limits.\n";
     return;
+  } else {
+    out << "Values held at their limits:\n";
+    for (std::size_t i = 0; i < outcome.heldValues.size(); ++i) {
+      out << "  " << i + 1 << ". " << outcome.heldValues[i] << '\n';
+    }
   }
-  out << "Values held at their limits:\n";
-  for (std::size_t i = 0; i < outcome.heldValues.size(); ++i) {
-    out << "  " << i + 1 << ". " << outcome.heldValues[i] << '\n';
-  }
+  PrintHeld(out, outcome);
 }
 
 }  // namespace zecli

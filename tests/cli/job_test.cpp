@@ -18,7 +18,10 @@ std::vector<std::string> Job(std::vector<std::string> more) {
   return args;
 }
 
-// A summary as ze-scale prints it.
+// The lines of a summary before its table by area.
+std::string Head(const std::string& out) { return out.substr(0, out.find("By area:\n")); }
+
+// A summary as ze-scale prints it, up to its table by area.
 std::string Summary(const std::string& what, int areas, int components, int errors,
                     const std::string& folder, const std::string& project) {
   return "SOLVENT-PLANT / BASE: " + what + "\n" + "  areas visited:      " + std::to_string(areas) +
@@ -26,6 +29,7 @@ std::string Summary(const std::string& what, int areas, int components, int erro
          "  error lines:        " + std::to_string(errors) + "\n" +
          "  report:             " + folder + "/scale.rep" + "\n" +
          "  error report:       " + folder + "/scaleError.rep" + "\n" +
+         "  change table:       " + folder + "/scale.csv" + "\n" +
          "  project:            " + project + "\n";
 }
 
@@ -57,7 +61,7 @@ TEST_F(CliTest, ScalesTheExampleInPlaceAndSavesIt) {
 
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out,
+  EXPECT_EQ(Head(run.out),
             Summary("scaled by factor 1.5", 4, 26, 4, "plant", "plant/project.json (saved)"));
   const std::string report = zetest::ReadFile(plant / "scale.rep");
   EXPECT_EQ(report.rfind("\n\nProject: SOLVENT-PLANT\nTime: ", 0), 0u) << report.substr(0, 200);
@@ -100,7 +104,8 @@ TEST_F(CliTest, DryRunWritesTheReportsAndLeavesTheProjectAsItWas) {
             0u)
       << run.out;
   EXPECT_TRUE(std::regex_search(
-      run.out, std::regex("\n  timings: +load [0-9.]+ s, scaling [0-9.]+ s, save [0-9.]+ s\n$")))
+      Head(run.out),
+      std::regex("\n  timings: +load [0-9.]+ s, scaling [0-9.]+ s, save [0-9.]+ s\n$")))
       << run.out;
   EXPECT_EQ(zetest::ReadFile(plant / "scaleError.rep"), kHeldAtOnePointFive);
   EXPECT_EQ(zetest::ReadFile(plant / "scale.rep").rfind("\n\nProject: SOLVENT-PLANT\n", 0), 0u);
@@ -120,13 +125,14 @@ TEST_F(CliTest, OutputRunsOnACopyAndLeavesTheSourceUntouched) {
   EXPECT_EQ(zetest::ReadFile(work / "x1.5.rep").rfind("\n\nProject: SOLVENT-PLANT\n", 0), 0u);
   EXPECT_FALSE(fs::exists(out / "scale.rep"));
   EXPECT_NE(zetest::ReadFile(out / "project.json"), zetest::ReadFile(plant / "project.json"));
-  EXPECT_EQ(run.out,
+  EXPECT_EQ(Head(run.out),
             "SOLVENT-PLANT / BASE: scaled by factor 1.5\n"
             "  areas visited:      4\n"
             "  components visited: 26\n"
             "  error lines:        4\n"
             "  report:             x1.5.rep\n"
             "  error report:       runs/x1.5/scaleError.rep\n"
+            "  change table:       runs/x1.5/scale.csv\n"
             "  project:            runs/x1.5/project.json (saved)\n");
 }
 
@@ -135,7 +141,7 @@ TEST_F(CliTest, FactorOneRelocatesWithTheMmFactor) {
 
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path out = work / "reloc";
-  EXPECT_EQ(run.out,
+  EXPECT_EQ(Head(run.out),
             Summary("relocated (factor 1)", 4, 26, 0, "reloc", "reloc/project.json (saved)"));
   EXPECT_NE(zetest::ReadFile(out / "scale.rep")
                 .find("\nScale Factor: 100.000000  Percent\n"
@@ -161,8 +167,8 @@ TEST_F(CliTest, AreaFactorsVisitOnlyTheAreasNamed) {
 
     ASSERT_EQ(run.status, 0) << run.err;
     const fs::path out = work / "out";
-    EXPECT_EQ(run.out, Summary("scaled by area factors (1 given)", 1, 6, 1, "out",
-                               "out/project.json (saved)"));
+    EXPECT_EQ(Head(run.out), Summary("scaled by area factors (1 given)", 1, 6, 1, "out",
+                                     "out/project.json (saved)"));
     const std::string report = zetest::ReadFile(out / "scale.rep");
     EXPECT_NE(report.find("\n\nArea|AREA    REACTION\n\nScale Factor: 150.000000  Percent\n\n"),
               std::string::npos);
@@ -176,8 +182,8 @@ TEST_F(CliTest, EmptyAreaFactorsFileVisitsNoArea) {
   const Outcome run = Scale(Job({"--area-factors", "factors.json", "--dry-run"}));
 
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, Summary("scaled by area factors (0 given) (dry run)", 0, 0, 0, "plant",
-                             "plant/project.json (not saved: --dry-run)"));
+  EXPECT_EQ(Head(run.out), Summary("scaled by area factors (0 given) (dry run)", 0, 0, 0, "plant",
+                                   "plant/project.json (not saved: --dry-run)"));
   EXPECT_EQ(zetest::ReadFile(plant / "scale.rep").find("\nArea|"), std::string::npos);
 }
 
@@ -185,7 +191,8 @@ TEST_F(CliTest, OutputFolderMayEndInASeparator) {
   const Outcome run = Scale(Job({"-f", "1.5", "--output", "out/"}));
 
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, Summary("scaled by factor 1.5", 4, 26, 4, "out", "out/project.json (saved)"));
+  EXPECT_EQ(Head(run.out),
+            Summary("scaled by factor 1.5", 4, 26, 4, "out", "out/project.json (saved)"));
   EXPECT_EQ(zetest::ReadFile(work / "out" / "scaleError.rep"), kHeldAtOnePointFive);
 }
 
@@ -213,7 +220,16 @@ TEST_F(CliTest, ShowErrorsListsTheValuesHeldAtTheirLimits) {
             "  3. HE 2 FIXED T SE-302 Heat transfer area scaled value is beyond limit. Original "
             "value    4000.00 is retained.\n"
             "  4. CKNOWN COST   X-401 WATER TREATMENT Quoted cost/item scaled value is beyond "
-            "limit. Original value is  480000.00 retained.\n");
+            "limit. Original value is  480000.00 retained.\n"
+            "Limits kept (from the change table):\n"
+            "  DVT CONE ROOF TK-101 CpLiquidVolume: the law gave 120000, above the maximum 99999; "
+            "80000 kept (held-max)\n"
+            "  DCP CENTRIF   P-201 CpLiquidFlowRate: the law gave 3600, above the maximum 3000; "
+            "2400 kept (held-max)\n"
+            "  HE 2 FIXED T SE-302 CpHeatTransferArea: the law gave 6000, above the maximum 5000; "
+            "4000 kept (held-max)\n"
+            "  CKNOWN COST   X-401 WATER TREATMENT CpQuotedCost: the law gave 600000, above the "
+            "maximum 550000; 480000 kept (held-max)\n");
 }
 
 TEST_F(CliTest, NoReportLeavesBothReportsEmpty) {

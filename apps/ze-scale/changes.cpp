@@ -1,0 +1,299 @@
+#include "changes.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "keydata32.h"
+#include "rules/key_class.h"
+#include "textnum32.h"
+#include "zelist.h"
+
+namespace zecli {
+
+namespace {
+
+// The quoted cost follows its own law, whatever the rules say.
+constexpr double kQuotedCostExponent = 0.5504;
+constexpr int kFigures = 3;
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && text_compare_nocase(a, b) == 0;
+}
+
+std::string Shortest(double value) {
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::string();
+}
+
+std::optional<double> ReadNumber(const std::string& text) {
+  double number = 0;
+  if (convert_todouble(text.c_str(), &number) != 0) return std::nullopt;
+  return number;
+}
+
+// A member of an object found without regard to letter case, as the model
+// finds attributes.
+const Json* FindNoCase(const Json* object, std::string_view name) {
+  if (!object || !object->is_object()) return nullptr;
+  for (const auto& [key, value] : object->items()) {
+    if (SameNoCase(key, name)) return &value;
+  }
+  return nullptr;
+}
+
+const Json* Attributes(const Json* object) {
+  return object ? FindNoCase(object, "attributes") : nullptr;
+}
+
+struct Value {
+  bool present = false;
+  std::string text;
+  std::optional<double> number;
+  std::string units;
+  std::string currency;
+};
+
+Value ReadValue(const Json* value) {
+  Value read;
+  if (!value) return read;
+  read.present = true;
+  if (value->is_number()) {
+    read.number = value->get<double>();
+    read.text = Shortest(*read.number);
+  } else if (value->is_string()) {
+    read.text = value->get<std::string>();
+    // A relocated value is written back as a number text, with its
+    // currency on a second line on some objects.
+    const auto line = read.text.find('\n');
+    read.number = ReadNumber(read.text.substr(0, line));
+    if (line != std::string::npos) read.currency = read.text.substr(line + 1);
+  } else if (value->is_object()) {
+    if (const Json* number = FindNoCase(value, "value"); number && number->is_number()) {
+      read.number = number->get<double>();
+      read.text = Shortest(*read.number);
+    }
+    if (const Json* units = FindNoCase(value, "units"); units && units->is_string()) {
+      read.units = units->get<std::string>();
+    }
+    if (const Json* currency = FindNoCase(value, "currency"); currency && currency->is_string()) {
+      read.currency = currency->get<std::string>();
+    }
+  } else {
+    read.text = value->dump();
+  }
+  return read;
+}
+
+// A template limit as the range check reads it: a number text, trailing
+// blanks removed; anything else is no limit.
+std::optional<double> Limit(const Json* slot, const char* item) {
+  const Json* text = FindNoCase(slot, item);
+  if (!text || !text->is_string()) return std::nullopt;
+  std::string limit = text->get<std::string>();
+  while (!limit.empty() && limit.back() == ' ') limit.pop_back();
+  if (limit.empty()) return std::nullopt;
+  return ReadNumber(limit);
+}
+
+std::optional<double> Maximum(const Json* slot) {
+  if (FindNoCase(slot, "Max")) return Limit(slot, "Max");
+  const Json* length = FindNoCase(slot, "Data Length");
+  if (!length || !length->is_string()) return std::nullopt;
+  const std::string& digits = length->get_ref<const std::string&>();
+  int n = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  return std::pow(10.0, n) - 1;
+}
+
+struct Rule {
+  std::optional<double> exponent;
+  std::string word;
+};
+
+Rule ReadRule(const std::string& rules, const std::string& section, const std::string& key) {
+  Rule rule;
+  char value[6144];
+  char type = 's';
+  double number = 0;
+  if (!_ze_ld_8(rules.c_str(), section.c_str(), key.c_str(), value, &type, &number, "")) {
+    return rule;
+  }
+  if (type == 'f') {
+    rule.exponent = number;
+    return rule;
+  }
+  char first[128];
+  list_pop_first(value, first);
+  rule.exponent = ReadNumber(first);
+  rule.word = value;
+  return rule;
+}
+
+// What the law gave before the range check: the power law rounded to three
+// figures, and the whole-number rule. (The pipe size rules round up to a
+// standard size, which no limit check here needs.)
+double LawValue(double base, double exponent, double factor, const std::string& word) {
+  double scaled = base * std::pow(factor, exponent);
+  compiler_round_to_sigfig(scaled, kFigures, &scaled);
+  if (SameNoCase(word, "_int_min_1.3_")) {
+    double whole = 0;
+    const double fraction = std::modf(scaled, &whole);
+    scaled = fraction >= 0.3 ? whole + 1 : whole;
+  }
+  return scaled;
+}
+
+struct Visit {
+  std::string key;
+  std::string section;  // empty for the quoted cost
+};
+
+class Finder {
+ public:
+  Finder(const Json& after, const std::string& rules, const JobSettings& settings)
+      : m_after(after), m_rules(rules), m_settings(settings) {}
+
+  void Object(const WalkedObject& object, std::vector<ChangeRow>& rows) {
+    if (object.kind == ObjectKind::Component && object.unreached) {
+      ChangeRow row;
+      row.area = object.area;
+      row.object = object.name;
+      row.status = ChangeStatus::NotScaled;
+      row.note = "no rules section for item type \"" + object.itemType + "\"";
+      rows.push_back(std::move(row));
+    }
+    if (object.sections.empty()) return;
+    const double factor = *m_settings.factorOf(object.area);
+    const bool relocating = factor == 1;
+    // At factor 1 nothing is read, written or reported unless a CM or MM
+    // factor asks for it.
+    if (relocating && m_settings.cm == 1 && m_settings.mm == 1) return;
+
+    const Json* afterObject = nullptr;
+    try {
+      afterObject = &m_after.at(Json::json_pointer(object.pointer));
+    } catch (const Json::exception&) {
+      afterObject = nullptr;
+    }
+    std::vector<Visit> visits;
+    const auto visited = [&](const std::string& key) {
+      for (const auto& visit : visits) {
+        if (SameNoCase(visit.key, key)) return true;
+      }
+      return false;
+    };
+    const bool ownSection = !SameNoCase(object.sections.front(), "_Nozzles");
+    if (ownSection && ReadValue(FindNoCase(Attributes(object.object), "CpQuotedCost")).number) {
+      visits.push_back({"CpQuotedCost", ""});
+    }
+    for (const auto& section : object.sections) {
+      for (const auto& key : SectionKeys(m_rules, section)) {
+        if (!visited(key)) visits.push_back({key, section});
+      }
+    }
+    for (const auto& visit : visits) {
+      ChangeRow row;
+      if (Row(object, afterObject, visit, factor, row)) rows.push_back(std::move(row));
+    }
+  }
+
+ private:
+  bool Row(const WalkedObject& object, const Json* afterObject, const Visit& visit, double factor,
+           ChangeRow& row) const {
+    const Value old = ReadValue(FindNoCase(Attributes(object.object), visit.key));
+    const Value now = ReadValue(FindNoCase(Attributes(afterObject), visit.key));
+    if (!old.present && !now.present) return false;
+    row.area = object.area;
+    row.object = object.name;
+    row.attribute = visit.key;
+    row.oldValue = old.text;
+    row.newValue = now.text;
+    row.oldNumber = old.number;
+    row.newNumber = now.number;
+    const Value& shown = now.present ? now : old;
+    const Json* slot = FindNoCase(object.slots, visit.key);
+    row.units = !shown.units.empty() ? shown.units : old.units;
+    if (row.units.empty() && slot) {
+      if (const Json* units = FindNoCase(slot, "Units"); units && units->is_string())
+        row.units = units->get<std::string>();
+    }
+    row.cost = visit.section.empty() || zescale::ClassifyKey(visit.key) == zescale::KeyClass::kCost;
+    row.currency = !shown.currency.empty() ? shown.currency : old.currency;
+    if (row.currency.empty() && row.cost) row.currency = row.units;
+
+    if (!old.present) {
+      row.status = ChangeStatus::DefaultAdded;
+      return true;
+    }
+    if (!now.present) {
+      row.status = ChangeStatus::Deleted;
+      return true;
+    }
+    const bool changed = old.text != now.text || old.units != now.units;
+    if (factor == 1) {
+      row.status = ChangeStatus::Relocated;
+      return true;
+    }
+    row.status = changed ? ChangeStatus::Scaled : ChangeStatus::Unchanged;
+    if (!old.number || !now.number) return true;
+    Rule rule{kQuotedCostExponent, ""};
+    if (!visit.section.empty()) rule = ReadRule(m_rules, visit.section, visit.key);
+    if (!rule.exponent) return true;
+    const bool labour =
+        !visit.section.empty() && zescale::ClassifyKey(visit.key) == zescale::KeyClass::kLabour;
+    const double base = labour ? *old.number * m_settings.mm : *old.number;
+    const double law = LawValue(base, *rule.exponent, factor, rule.word);
+    const auto minimum = Limit(slot, "Min");
+    const auto maximum = Maximum(slot);
+    if (minimum && law < *minimum && *old.number >= *minimum) {
+      row.status = ChangeStatus::HeldMin;
+      row.lawValue = law;
+      row.limit = minimum;
+    } else if (maximum && law > *maximum && *old.number <= *maximum) {
+      row.status = ChangeStatus::HeldMax;
+      row.lawValue = law;
+      row.limit = maximum;
+    }
+    return true;
+  }
+
+  const Json& m_after;
+  const std::string& m_rules;
+  const JobSettings& m_settings;
+};
+
+}  // namespace
+
+const char* StatusName(ChangeStatus status) {
+  switch (status) {
+    case ChangeStatus::Scaled:
+      return "scaled";
+    case ChangeStatus::HeldMin:
+      return "held-min";
+    case ChangeStatus::HeldMax:
+      return "held-max";
+    case ChangeStatus::DefaultAdded:
+      return "default-added";
+    case ChangeStatus::Deleted:
+      return "deleted";
+    case ChangeStatus::Relocated:
+      return "relocated";
+    case ChangeStatus::Unchanged:
+      return "unchanged";
+    case ChangeStatus::NotScaled:
+      break;
+  }
+  return "not-scaled";
+}
+
+std::vector<ChangeRow> FindChanges(const Json& before, const Json& after, const std::string& rules,
+                                   const JobSettings& settings) {
+  std::vector<ChangeRow> rows;
+  Finder finder(after, rules, settings);
+  WalkProject(before, rules, settings.factorOf, false,
+              [&](const WalkedObject& object) { finder.Object(object, rows); });
+  return rows;
+}
+
+}  // namespace zecli

@@ -1,0 +1,56 @@
+// What a job changed, attribute by attribute: the project file before and
+// after the module ran, read with the rules that reached each object. The
+// module's reports stay as it writes them; this is told beside them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "project_walk.h"
+
+namespace zecli {
+
+enum class ChangeStatus {
+  Scaled,        // the law changed the value
+  HeldMin,       // the law gave less than the template's minimum, which was kept
+  HeldMax,       // the law gave more than the template's maximum; the old value was kept
+  DefaultAdded,  // the object had no value; the scaled template default was added
+  Deleted,       // a "_delete_" rule removed it
+  Relocated,     // factor 1: labour hours by the MM factor, costs given their currency
+  Unchanged,     // visited, and the value is as it was
+  NotScaled,     // a component (or area) that no rules section reaches
+};
+
+const char* StatusName(ChangeStatus status);
+
+struct ChangeRow {
+  std::string area;
+  std::string object;  // the whole name
+  std::string attribute;
+  std::string oldValue;  // as the project file writes it; empty when absent
+  std::string newValue;
+  std::optional<double> oldNumber;
+  std::optional<double> newNumber;
+  std::string units;
+  std::string currency;
+  ChangeStatus status = ChangeStatus::Unchanged;
+  std::optional<double> lawValue;  // held values: what the law gave
+  std::optional<double> limit;     // held values: the limit that decided
+  std::string note;
+  bool cost = false;  // a cost attribute, for the totals
+};
+
+struct JobSettings {
+  AreaFactorOf factorOf;
+  double cm = 1;
+  double mm = 1;
+};
+
+// The rows of every visited attribute, in the order the module visits the
+// objects, and a not-scaled row for each component no section reaches.
+// `rules` names the open rules file.
+std::vector<ChangeRow> FindChanges(const Json& before, const Json& after, const std::string& rules,
+                                   const JobSettings& settings);
+
+}  // namespace zecli

@@ -1,0 +1,126 @@
+// The change table and the summary by area of a job.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+
+namespace zecli_test {
+namespace {
+
+// One area (its name holds a comma and a quote) with a pump whose values meet
+// each status, and a mixer that no section reaches.
+const char kProject[] = R"({
+  "project": "P", "scenario": "S",
+  "areas": [ { "name": "AREA    WEST, \"OLD\"",
+    "attributes": { "CpAreaLength": { "value": 100, "units": "FEET" } },
+    "components": [
+      { "name": "DCP CENTRIF   P-1", "template": "PUMP",
+        "attributes": { "CpLiquidFlowRate": { "value": 100, "units": "GPM" },
+                        "CpDriverPower": { "value": 60, "units": "HP" },
+                        "CpWeight": { "value": 900, "units": "LB" },
+                        "CpSpeed": { "value": 1800, "units": "RPM" },
+                        "CpTotalCost": { "value": 1000, "units": "USD" },
+                        "CpLaborHours": { "value": 100, "units": "HOURS" } } },
+      { "name": "DAG MIXER     M-1", "attributes": {} } ] } ],
+  "templates": [ { "name": "PUMP", "slots": {
+      "CpLiquidFlowRate": { "Units": "GPM", "Max": "150" },
+      "CpDriverPower": { "Units": "HP", "Min": "50" },
+      "CpHeight": { "Units": "FEET", "Default": "10" } } } ]
+})";
+
+const char kRules[] =
+    "[AREA]\nCpAreaLength = 0.5\n"
+    "[CP]\nCpLiquidFlowRate = 1\nCpDriverPower = -1\nCpHeight = 1\nCpWeight = _delete_\n"
+    "CpSpeed = 0\nCpTotalCost = 0.6\nCpLaborHours = 0.6\n";
+
+class ChangesTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    fs::create_directory(work / "small");
+    zetest::WriteFile(work / "small" / "project.json", kProject);
+    zetest::WriteFile(work / "rules.txt", kRules);
+  }
+};
+
+TEST_F(ChangesTest, EveryVisitedAttributeHasARowWithItsStatus) {
+  const Outcome run = Scale({"small", "--rules", "rules.txt", "-f", "2", "--dry-run"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string area = "\"AREA    WEST, \"\"OLD\"\"\"";
+  EXPECT_EQ(zetest::ReadFile(work / "small" / "scale.csv"),
+            "area,object,attribute,old_value,new_value,units,currency,status,law_value,limit,"
+            "note\r\n" +
+                area + "," + area + ",CpAreaLength,100,141,FEET,,scaled,,,\r\n" + area +
+                ",DCP CENTRIF   P-1,CpLiquidFlowRate,100,100,GPM,,held-max,200,150,\r\n" + area +
+                ",DCP CENTRIF   P-1,CpDriverPower,60,50,HP,,held-min,30,50,\r\n" + area +
+                ",DCP CENTRIF   P-1,CpHeight,,20,FEET,,default-added,,,\r\n" + area +
+                ",DCP CENTRIF   P-1,CpWeight,900,,LB,,deleted,,,\r\n" + area +
+                ",DCP CENTRIF   P-1,CpSpeed,1800,1800,RPM,,unchanged,,,\r\n" + area +
+                ",DCP CENTRIF   P-1,CpTotalCost,1000,1520,USD,USD,scaled,,,\r\n" + area +
+                ",DCP CENTRIF   P-1,CpLaborHours,100,152,HOURS,,scaled,,,\r\n" + area +
+                ",DAG MIXER     M-1,,,,,,not-scaled,,,"
+                "\"no rules section for item type \"\"DAG MIXER\"\"\"\r\n");
+  // The summary by area counts the same rows; costs with a currency are totalled.
+  EXPECT_NE(
+      run.out.find("By area:\n"
+                   "  area                 components  not reached  scaled  held  deleted\n"
+                   "  AREA    WEST, \"OLD\"           2            1       3     2        1\n"
+                   "  project                       2            1       3     2        1\n"
+                   "Costs before and after:\n"
+                   "  AREA    WEST, \"OLD\"  CpTotalCost USD         1000.00         1520.00\n"
+                   "  project              CpTotalCost USD         1000.00         1520.00\n"),
+      std::string::npos)
+      << run.out;
+}
+
+TEST_F(ChangesTest, FactorOneRelocatesAndJsonLinesKeepNumbers) {
+  const Outcome run = Scale({"small", "--rules", "rules.txt", "-f", "1", "--mm", "1.5", "--changes",
+                             "changes.jsonl", "--changes-format", "json", "-q"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(fs::exists(work / "small" / "scale.csv"));
+  const std::string lines = zetest::ReadFile(work / "changes.jsonl");
+  EXPECT_NE(lines.find("\"attribute\":\"CpLaborHours\",\"old_value\":100.0,\"new_value\":150.0,"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("\"status\":\"relocated\""), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("\"status\":\"scaled\""), std::string::npos) << lines;
+}
+
+TEST_F(ChangesTest, VerboseListsWhatNoSectionReaches) {
+  const Outcome run = Scale({"small", "--rules", "rules.txt", "-f", "2", "--dry-run", "-v"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Not reached by any rules section (left unscaled):\n"
+                         "  AREA    WEST, \"OLD\": DAG MIXER     M-1 (no rules section for item "
+                         "type \"DAG MIXER\")\n"),
+            std::string::npos)
+      << run.out;
+}
+
+// The example's table loads as it is: in pandas where it is at hand, else
+// with Python's csv module; every row has the header's fields.
+TEST_F(CliTest, TheExampleChangeTableLoadsInPython) {
+  const Outcome run = Scale({"plant", "--rules", "plant/rules.txt", "-f", "1.5", "--dry-run"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  if (std::system("python3 -c '' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  zetest::WriteFile(work / "load.py",
+                    "import csv, sys\n"
+                    "try:\n"
+                    "    import pandas\n"
+                    "    table = pandas.read_csv(sys.argv[1], keep_default_na=False)\n"
+                    "    rows = table.to_dict('records'); columns = list(table.columns)\n"
+                    "except ImportError:\n"
+                    "    with open(sys.argv[1], newline='') as f:\n"
+                    "        rows = list(csv.DictReader(f, strict=True))\n"
+                    "    columns = list(rows[0].keys())\n"
+                    "statuses = sorted({r['status'] for r in rows})\n"
+                    "print(len(rows), len(columns), ' '.join(statuses))\n");
+  const std::string command = "python3 load.py plant/scale.csv >py.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << zetest::ReadFile(work / "py.txt");
+  EXPECT_EQ(zetest::ReadFile(work / "py.txt"),
+            "217 11 default-added deleted held-max not-scaled scaled unchanged\n");
+}
+
+}  // namespace
+}  // namespace zecli_test
