@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include "cards.h"
 #include "keydata32.h"
 #include "paths.h"
 #include "textnum32.h"
@@ -12,6 +13,9 @@
 namespace zecli {
 
 namespace {
+
+constexpr std::size_t kMaxAttributeNameLength = 127;
+constexpr std::size_t kMaxCardLimitsPathLength = 255;
 
 bool ReadText(const fs::path& file, std::string& text) {
   std::ifstream in(file, std::ios::binary);
@@ -127,15 +131,20 @@ bool CheckKeyedData(const fs::path& file, std::string* fault) {
   return false;
 }
 
-bool CheckRulesFile(const std::string& given, JobInputs& inputs, std::string* fault) {
-  inputs.rulesFile = Absolute(given);
+// A keyed data file the job reads: there, a file, and well formed.
+bool CheckKeyedDataFile(const fs::path& file, std::string* fault) {
   std::error_code ec;
-  const auto status = fs::status(inputs.rulesFile, ec);
+  const auto status = fs::status(file, ec);
   if (!fs::exists(status) || !fs::is_regular_file(status)) {
-    *fault = inputs.rulesFile.string() + (fs::exists(status) ? ": not a file" : ": no such file");
+    *fault = file.string() + (fs::exists(status) ? ": not a file" : ": no such file");
     return false;
   }
-  if (!CheckKeyedData(inputs.rulesFile, fault)) return false;
+  return CheckKeyedData(file, fault);
+}
+
+bool CheckRulesFile(const std::string& given, JobInputs& inputs, std::string* fault) {
+  inputs.rulesFile = Absolute(given);
+  if (!CheckKeyedDataFile(inputs.rulesFile, fault)) return false;
   // Opened once more for the check; the job opens it again by its own path.
   if (_ze_ld_31(inputs.rulesFile.c_str())) {
     inputs.findings = CheckRules(inputs.rulesFile.string(), inputs.before);
@@ -152,6 +161,45 @@ bool CheckProject(const std::string& project, JobInputs& inputs, std::string* fa
   // malformed one is refused here.
   if (fs::exists(inputs.projinfo, ec) && !CheckKeyedData(inputs.projinfo, fault)) return false;
   return LoadProject(inputs, fault);
+}
+
+// Attribute names as the project file can hold them, each given once
+// (names are found without regard to letter case, so a second spelling
+// would scale the same cards twice).
+bool ReadCardAttributes(const char* option, const std::vector<std::string>& names,
+                        std::vector<std::string>& attributes, std::string* fault) {
+  for (const auto& name : names) {
+    const std::string given = std::string(option) + " \"" + name + "\": ";
+    if (name.empty() || name.size() > kMaxAttributeNameLength ||
+        name.find('\0') != std::string::npos) {
+      *fault = given + "an attribute name of 1 to " + std::to_string(kMaxAttributeNameLength) +
+               " characters is expected";
+      return false;
+    }
+    for (const auto& earlier : attributes) {
+      if (text_compare_nocase(earlier, name) != 0) continue;
+      *fault = given + "given twice";
+      return false;
+    }
+    attributes.push_back(name);
+  }
+  return true;
+}
+
+bool CheckCards(const Options& options, JobInputs& inputs, std::string* fault) {
+  if (!ReadCardAttributes("--cards", options.cards, inputs.cardAttributes, fault)) return false;
+  if (!ReadCardAttributes("--area-cards", options.areaCards, inputs.areaCardAttributes, fault)) {
+    return false;
+  }
+  if (!options.cardLimits) return true;
+  inputs.cardLimitsFile = Absolute(*options.cardLimits);
+  // The card limits record holds its path in 256 characters.
+  if (inputs.cardLimitsFile->native().size() > kMaxCardLimitsPathLength) {
+    *fault = inputs.cardLimitsFile->string() + ": the card limits path is longer than " +
+             std::to_string(kMaxCardLimitsPathLength) + " characters";
+    return false;
+  }
+  return CheckKeyedDataFile(*inputs.cardLimitsFile, fault);
 }
 
 // The report and the change table must not take the place of a file the
@@ -173,6 +221,7 @@ bool CheckReportPlace(const JobInputs& inputs, std::string* fault) {
                                 inputs.jobFolder / inputs.projectFile.filename(),
                                 inputs.jobFolder / "projinfo",
                                 inputs.jobFolder / "scaleError.rep"};
+  if (inputs.cardLimitsFile) kept.push_back(*inputs.cardLimitsFile);
   if (!CheckPlace(inputs.reportFile, "report", kept, fault)) return false;
   kept.push_back(inputs.reportFile);
   return CheckPlace(inputs.changesFile, "change table", kept, fault);
@@ -228,8 +277,10 @@ bool CheckInputs(const Options& options, JobInputs& inputs, std::string* fault) 
   if (!CheckFactors(options, inputs, fault)) return false;
   if (!CheckSettings(options, inputs, fault)) return false;
   if (!CheckProjectAndRules(options.project, options.rules, inputs, fault)) return false;
+  if (!CheckCards(options, inputs, fault)) return false;
   if (!CheckWrites(options, inputs, fault)) return false;
   NoteUnknownAreas(inputs);
+  NoteCardAttributes(inputs);
   return true;
 }
 

@@ -47,6 +47,11 @@ struct JobInputs {
   Json before;  // the project file as it was read, for the change table
   double loadSeconds = 0;
 
+  // The attributes whose card records the job scales, and the card limits.
+  std::vector<std::string> cardAttributes;      // of components (--cards)
+  std::vector<std::string> areaCardAttributes;  // of areas (--area-cards)
+  std::optional<std::filesystem::path> cardLimitsFile;
+
   // What the rules check found; told before the job, a refusal with --strict.
   std::vector<Finding> findings;
 

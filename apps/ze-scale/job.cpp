@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "cards.h"
 #include "change_table.h"
 #include "keydata32.h"
 #include "pgwin.h"
@@ -101,6 +102,18 @@ std::unique_ptr<KORVAN_ANALYZER> FactorRecord(const std::vector<AreaFactor>& fac
   return record;
 }
 
+// The card records, after the module's pass, with the card limits record
+// in place for them. Its units are those the module read from projinfo.
+void ScaleCards(const JobInputs& inputs, CzeScale& scale, JobOutcome& outcome) {
+  std::unique_ptr<CCardLimits> limits;
+  if (inputs.cardLimitsFile) {
+    limits = std::make_unique<CCardLimits>(inputs.cardLimitsFile->c_str(), scale.m_szUnits);
+  }
+  scale.m_pCardLimits = limits.get();
+  outcome.cards = ScaleProjectCards(scale, *inputs.project, inputs);
+  scale.m_pCardLimits = nullptr;
+}
+
 // Constructs the context on the project, scales, and shows the error list
 // when asked. Gives false when the context is not valid.
 bool Scale(const Options& options, JobInputs& inputs, JobOutcome& outcome) {
@@ -120,6 +133,7 @@ bool Scale(const Options& options, JobInputs& inputs, JobOutcome& outcome) {
     scale.Scale(*record, inputs.cm, inputs.mm, CzeString(options.fromHz), CzeString(options.toHz),
                 report, voltages, electrical);
   }
+  ScaleCards(inputs, scale, outcome);
   outcome.errorLines = scale.m_nErrors;
   if (options.showErrors) scale.ShowScalingErrors();
   return true;

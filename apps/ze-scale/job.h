@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cards.h"
 #include "changes.h"
 #include "inputs.h"
 #include "options.h"
@@ -15,6 +16,7 @@ namespace zecli {
 
 struct JobOutcome {
   Visits visits;
+  CardOutcome cards;
   int errorLines = 0;                   // lines the error report received
   std::vector<std::string> heldValues;  // the error list, with --show-errors
   std::filesystem::path projectFile;    // the project the job ran on

@@ -92,6 +92,20 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
   app.add_flag("-v,--verbose", options.verbose, "list the components no section reaches too");
   app.add_flag("--strict", options.strict,
                "refuse the job (exit 3, nothing written) when the rules check has findings");
+  app.add_option(
+         "--cards", options.cards,
+         "a component attribute holding card records, scaled with its area's factor (repeatable)")
+      ->type_size(1)
+      ->allow_extra_args(false)
+      ->type_name("NAME");
+  app.add_option(
+         "--area-cards", options.areaCards,
+         "an area attribute holding card records, scaled with its area's factor (repeatable)")
+      ->type_size(1)
+      ->allow_extra_args(false)
+      ->type_name("NAME");
+  AddOptional(app, "--card-limits", "FILE", options.cardLimits,
+              "limits of card pipe diameters and lengths (a keyed data file)");
 
   try {
     app.parse(argc, argv);

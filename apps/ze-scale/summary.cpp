@@ -201,6 +201,11 @@ void PrintSummary(std::ostream& out, const Options& options, const JobInputs& in
   out << name << ": " << What(inputs) << (options.dryRun ? " (dry run)" : "") << '\n';
   Line(out, "areas visited:", std::to_string(outcome.visits.areas));
   Line(out, "components visited:", std::to_string(outcome.visits.components));
+  if (!inputs.cardAttributes.empty() || !inputs.areaCardAttributes.empty()) {
+    Line(out, "cards scaled:",
+         std::to_string(outcome.cards.cards) + " in " + std::to_string(outcome.cards.lists) +
+             (outcome.cards.lists == 1 ? " list" : " lists"));
+  }
   Line(out, "error lines:", std::to_string(outcome.errorLines));
   const std::string off = options.noReport ? " (empty: --no-report)" : "";
   Line(out, "report:", Shown(inputs.reportFile, inputs) + off);

@@ -255,6 +255,51 @@ const std::vector<FaultCase>& FaultCases() {
          return Job({"-f", "1.5", "--output", "out", "--report", "out/"});
        },
        [](const fs::path& w) { return Path(w, "out/") + ": cannot be written: it is a folder"; }},
+      {"card limits file that is missing", Nothing,
+       [](const fs::path&) {
+         return Job({"-f", "1.5", "--card-limits", "limits.txt"});
+       },
+       [](const fs::path& w) { return Path(w, "limits.txt") + ": no such file"; }},
+      {"card limits path longer than the record holds",
+       [](const fs::path& w) {
+         zetest::WriteFile(w / (std::string(250, 'x') + ".txt"), "[NB32]\n");
+       },
+       [](const fs::path&) {
+         return Job({"-f", "1.5", "--card-limits", std::string(250, 'x') + ".txt"});
+       },
+       [](const fs::path& w) {
+         return Path(w, (std::string(250, 'x') + ".txt").c_str()) +
+                ": the card limits path is longer than 255 characters";
+       }},
+      {"empty card attribute name", Nothing,
+       [](const fs::path&) {
+         return Job({"-f", "1.5", "--cards", ""});
+       },
+       [](const fs::path&) {
+         return std::string("--cards \"\": an attribute name of 1 to 127 characters is expected");
+       }},
+      {"area card attribute name of 128 characters", Nothing,
+       [](const fs::path&) {
+         return Job({"-f", "1.5", "--area-cards", std::string(128, 'C')});
+       },
+       [](const fs::path&) {
+         return "--area-cards \"" + std::string(128, 'C') +
+                "\": an attribute name of 1 to 127 characters is expected";
+       }},
+      {"card attribute given twice", Nothing,
+       [](const fs::path&) {
+         return Job({"-f", "1.5", "--cards", "CpCards", "--cards", "CPCARDS"});
+       },
+       [](const fs::path&) { return std::string("--cards \"CPCARDS\": given twice"); }},
+      {"report over the card limits file", Nothing,
+       [](const fs::path&) {
+         return Job({"-f", "1.5", "--card-limits", "plant/card-limits.txt", "--report",
+                     "plant/card-limits.txt"});
+       },
+       [](const fs::path& w) {
+         return Path(w, "plant/card-limits.txt") + ": the report would overwrite " +
+                Path(w, "plant/card-limits.txt");
+       }},
       {"report over the project", Nothing,
        [](const fs::path&) {
          return Job({"-f", "1.5", "--report", "plant/project.json"});
@@ -306,6 +351,7 @@ TEST_F(CliTest, MalformedFilesEndWithStatus2AndTheReadersMessage) {
        "literal"},
       {"plant/rules.txt", "[AREA]\nCpAreaLength 0.5\n", ":2: expected '=' in \"CpAreaLength 0.5\""},
       {"plant/projinfo", "[Project Information\n", ":1: unclosed '[' in \"[Project Information\""},
+      {"plant/card-limits.txt", "[NB32]\ndiameter\n", ":2: expected '=' in \"diameter\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -314,7 +360,7 @@ TEST_F(CliTest, MalformedFilesEndWithStatus2AndTheReadersMessage) {
     zetest::WriteFile(work / c.file, c.text);
     const auto before = Snapshot(work);
 
-    const Outcome run = Scale(Job({"-f", "1.5"}));
+    const Outcome run = Scale(Job({"-f", "1.5", "--card-limits", "plant/card-limits.txt"}));
 
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "ze-scale: " + At(c.file) + c.message + "\n");
@@ -348,6 +394,9 @@ TEST_F(CliTest, HelpAndVersionEndWithStatus0) {
   const Outcome help = Scale({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: ze-scale [OPTIONS] PROJECT"), std::string::npos) << help.out;
+  for (const char* option : {"--cards NAME", "--area-cards NAME", "--card-limits FILE"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
 
   const Outcome version = Scale({"--version"});
   EXPECT_EQ(version.status, 0);

@@ -57,10 +57,10 @@ TEST(ScaledPlant, DiffersFromItsInputOnlyInValueLines) {
   Differences(Lines(input), Lines(output), &removed, &added);
   EXPECT_FALSE(added.empty());
   // An attribute's lines: its value (or a comma added before an attribute
-  // added after it), its units or currency, and the lines that open and
-  // close an attribute the job added or removed. Never the lines of names,
-  // templates, classes or ids.
-  const std::regex valueLine(R"re(\s*("[^"]+": (\{|-?[0-9][0-9.e+-]*,?|"[^"]*",?)|\},?))re");
+  // added after it, also after a list's closing bracket), its units or
+  // currency, and the lines that open and close an attribute the job added
+  // or removed. Never the lines of names, templates, classes or ids.
+  const std::regex valueLine(R"re(\s*("[^"]+": (\{|-?[0-9][0-9.e+-]*,?|"[^"]*",?)|\},?|\],?))re");
   const std::regex objectLine(
       R"re(\s*"(name|template|class|id|type|format|project|scenario)": .*)re");
   const auto isValueLine = [&](const std::string& line) {

@@ -1,0 +1,133 @@
+#include "cards.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace zecli {
+
+namespace {
+
+// The factor the module gives an area: the job's one factor, or the
+// area's percent over 100 as the module computes it; none for an area the
+// job does not visit.
+std::optional<double> AreaFactor(const JobInputs& inputs, const std::string& name) {
+  if (inputs.factor) return *inputs.factor;
+  for (const auto& factor : inputs.areaFactors) {
+    if (factor.name == name) return static_cast<double>(factor.percent) / 100.0;
+  }
+  return std::nullopt;
+}
+
+struct CardSlot {
+  CzeProjectObject& object;
+  const std::string& area;  // the area's name
+  const std::string& attribute;
+  bool areaCards;
+  double factor;
+  CzeSlot& slot;
+};
+
+// Gives true when the visitor stored the slot back into its object.
+using SlotVisitor = std::function<bool(CardSlot&)>;
+
+// Hands each named attribute of the object that holds a list to `visit`,
+// and commits the object when one of them was stored.
+void VisitObject(CzeProjectObject& object, const std::string& area,
+                 const std::vector<std::string>& attributes, bool areaCards, double factor,
+                 const SlotVisitor& visit) {
+  bool stored = false;
+  for (const auto& attribute : attributes) {
+    CzeSlot slot;
+    if (!object.GetValue(attribute.c_str(), slot) || !slot.IsList()) continue;
+    CardSlot card{object, area, attribute, areaCards, factor, slot};
+    if (visit(card)) stored = true;
+  }
+  if (stored) object.Commit();
+}
+
+// Every card slot of the job in project order: an area's own, then its
+// components' in file order. Areas and components the model cannot open
+// are passed over, as the module passes them over.
+void ForEachCardSlot(CzeProject& project, const JobInputs& inputs, const SlotVisitor& visit) {
+  if (inputs.cardAttributes.empty() && inputs.areaCardAttributes.empty()) return;
+  CStrList names;
+  project.GetAreas(names, 1);
+  for (const auto& name : names.Items()) {
+    const auto factor = AreaFactor(inputs, name);
+    if (!factor || *factor == 1.0) continue;
+    CzeProjectObject area(name.c_str(), kClassArea, project, 0);
+    if (!area.IsValid()) continue;
+    VisitObject(area, name, inputs.areaCardAttributes, true, *factor, visit);
+    if (inputs.cardAttributes.empty()) continue;
+    const std::unique_ptr<TList> relatives(area.GetRelatives(kRelativesComponents, 0));
+    if (!relatives) continue;
+    CzeObjectInfoNode node;
+    for (int i = 0; i < relatives->GetCount(); ++i) {
+      node.Load(relatives->GetAt(i));
+      const std::unique_ptr<CzeProjectObject> component(node.Instantiate(area, 0));
+      if (!component || !component->IsValid()) continue;
+      VisitObject(*component, name, inputs.cardAttributes, false, *factor, visit);
+    }
+  }
+}
+
+// The heading of one list's cards in the scaling report, written through the
+// context's report channel (nothing with the report switch off).
+void WriteHeading(CzeScale& scale, const CardSlot& card) {
+  if (card.areaCards) {
+    std::snprintf(scale.m_szLine, sizeof scale.m_szLine, "\nCards|%s|%s\n", card.area.c_str(),
+                  card.attribute.c_str());
+  } else {
+    std::snprintf(scale.m_szLine, sizeof scale.m_szLine, "\nCards|%s|%s|%s\n", card.area.c_str(),
+                  card.object.ObjectName(), card.attribute.c_str());
+  }
+  scale.AddToReport(0);
+}
+
+}  // namespace
+
+CardOutcome ScaleProjectCards(CzeScale& scale, CzeProject& project, const JobInputs& inputs) {
+  CardOutcome outcome;
+  ForEachCardSlot(project, inputs, [&](CardSlot& card) {
+    WriteHeading(scale, card);
+    if (card.areaCards) {
+      scale.ScaleAreaCards(card.slot, card.factor);
+    } else {
+      scale.ScaleCards(card.slot, card.factor);
+    }
+    ++outcome.lists;
+    outcome.cards += card.slot.List().GetLength();
+    return card.object.SetValue(card.attribute.c_str(), card.slot, 0) != 0;
+  });
+  return outcome;
+}
+
+void NoteCardAttributes(JobInputs& inputs) {
+  if (inputs.cardAttributes.empty() && inputs.areaCardAttributes.empty()) return;
+  if (inputs.factor && *inputs.factor == 1.0) {
+    inputs.warnings.push_back("a relocation (factor 1) leaves cards alone");
+    return;
+  }
+  std::set<std::string> found[2];  // component names, area names
+  ForEachCardSlot(*inputs.project, inputs, [&found](CardSlot& card) {
+    found[card.areaCards ? 1 : 0].insert(card.attribute);
+    return false;
+  });
+  const auto note = [&inputs](const char* option, const std::vector<std::string>& names,
+                              const std::set<std::string>& held, const char* objects) {
+    for (const auto& name : names) {
+      if (held.count(name)) continue;
+      inputs.warnings.push_back(std::string(option) + " " + name + ": no " + objects +
+                                " that the job scales holds a list of that name");
+    }
+  };
+  note("--cards", inputs.cardAttributes, found[0], "component");
+  note("--area-cards", inputs.areaCardAttributes, found[1], "area");
+}
+
+}  // namespace zecli

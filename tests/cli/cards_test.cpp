@@ -1,0 +1,117 @@
+// The card records of the example plant, scaled by ze-scale after the
+// module's pass over each area.
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+
+namespace zecli_test {
+namespace {
+
+using nlohmann::json;
+
+std::vector<std::string> CardJob(std::vector<std::string> more) {
+  std::vector<std::string> args = {"plant",       "--rules",       "plant/rules.txt",
+                                   "--cards",     "CpCards",       "--area-cards",
+                                   "CpAreaCards", "--card-limits", "plant/card-limits.txt"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+std::string Padded(std::string card) {
+  card.resize(79, ' ');
+  return card;
+}
+
+json Attributes(const json& project, const std::string& name) {
+  for (const auto& area : project.at("areas")) {
+    if (area.at("name") == name) return area.at("attributes");
+    for (const auto& component : area.at("components")) {
+      if (component.at("name") == name) return component.at("attributes");
+    }
+  }
+  return json::object();
+}
+
+json Saved(const fs::path& folder) {
+  return json::parse(zetest::ReadFile(folder / "project.json"));
+}
+
+TEST_F(CliTest, CardsAreScaledWithTheirAreasFactorAndStoredBack) {
+  const Outcome run = Scale(CardJob({"-f", "1.5"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("\n  cards scaled:       11 in 4 lists\n  error lines:        5\n"),
+            std::string::npos)
+      << run.out;
+
+  const json saved = Saved(plant);
+  // The 10 inch line snaps to 14, beyond the card limit of 10, and is held
+  // there; the Y card comes back as it was, its 1 card scaled.
+  EXPECT_EQ(
+      Attributes(saved, "DAT REACTOR   R-201").at("CpCards"),
+      json({Padded("NB32    5.00136. CS FEED LINE"), Padded("NB32    10.067.8 SS TRANSFER LINE"),
+            "Y  AGITATOR DRIVE", Padded("1  AGITATOR         95.656832625.007652.54")}));
+  EXPECT_EQ(Attributes(saved, "AREA    REACTION").at("CpAreaCards"),
+            json({Padded("U06 REACTION STRUCTURE                  27.1"),
+                  Padded("U07 PIPE RACK                           203."),
+                  Padded("U10 PAVING      1.00045.20")}));
+
+  const std::string report = zetest::ReadFile(plant / "scale.rep");
+  EXPECT_NE(report.find("\nCards|AREA    REACTION|CpAreaCards\n"
+                        "\nXXXXXXXXLine Old=U06 REACTION STRUCTURE                  24\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("\nCards|AREA    UTILITIES|LIB SKID      UTILITY PIPING|CpCards\n"
+                        "\nXXXXXXXXLine Old=LIB CW HEADER  250    1800    12\n"
+                        "XXXXXXXXLine New=" +
+                        Padded("LIB CW HEADER  318.8562295.76 15.305") + "\n"),
+            std::string::npos);
+  const std::string errors = zetest::ReadFile(plant / "scaleError.rep");
+  EXPECT_NE(errors.find("\n Pipe Diameter scaled value is beyond limit. Original value      "
+                        "10.00 is retained.\n"),
+            std::string::npos)
+      << errors;
+}
+
+TEST_F(CliTest, ARelocationLeavesCardsAlone) {
+  const json before = Saved(plant);
+
+  const Outcome run = Scale(CardJob({"-f", "1", "--output", "out"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "ze-scale: warning: a relocation (factor 1) leaves cards alone\n");
+  const json saved = Saved(work / "out");
+  for (const char* name : {"DAT REACTOR   R-201", "LIB SKID      UTILITY PIPING"}) {
+    EXPECT_EQ(Attributes(saved, name).at("CpCards"), Attributes(before, name).at("CpCards"));
+  }
+  EXPECT_EQ(zetest::ReadFile(work / "out" / "scale.rep").find("\nCards|"), std::string::npos);
+}
+
+TEST_F(CliTest, AreaFactorsScaleTheCardsOfTheAreasScaledOnly) {
+  const json before = Saved(plant);
+
+  // Attribute names are found without regard to letter case; a percent of
+  // 100 relocates its area.
+  const Outcome run =
+      Scale({"plant", "--rules", "plant/rules.txt", "--cards", "cpcards", "--area-cards",
+             "CpAreaCards", "-a", "AREA    UTILITIES=150", "-a", "AREA    REACTION=100"});
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "ze-scale: warning: --area-cards CpAreaCards: no area that the job scales holds a "
+            "list of that name\n");
+  const json saved = Saved(plant);
+  EXPECT_EQ(Attributes(saved, "LIB SKID      UTILITY PIPING").at("CpCards")[1],
+            Padded("LIB FW LOOP    153.050765.254 5.1016"));
+  EXPECT_EQ(Attributes(saved, "DAT REACTOR   R-201").at("CpCards"),
+            Attributes(before, "DAT REACTOR   R-201").at("CpCards"));
+  EXPECT_NE(zetest::ReadFile(plant / "scale.rep")
+                .find("\nCards|AREA    UTILITIES|LIB SKID      UTILITY PIPING|cpcards\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace zecli_test
