@@ -202,7 +202,10 @@ class CzeProject : public CzeValueObject {
   static std::unique_ptr<CzeProject> FromJson(std::string_view json, const char* name,
                                               std::string* error);
 
-  // Fills `list` with the area names in file order. Returns 1.
+  // Fills `list` with the area names in file order. Returns 1. Opening the
+  // areas by these names then opens each area once, also where two share
+  // a name: the n-th open of a name since the list was taken is the n-th
+  // area of that name.
   int GetAreas(CStrList& list, int);
   // The streams of a class (0 process, 3005 simulator, 3205
   // system/simulator) as a list owned by the caller, or null when none.
@@ -249,6 +252,10 @@ class CzeProjectObject : public CzeValueObject {
 // 7175 are sets of entries; the others single bulks. Either is valid when
 // the component has a bulk of that id (the first one in the file); a set
 // has no entries when the bulk lists none.
+//
+// Every entry set opens entries by the names GetEntries lists, each once:
+// where entries share a name, the n-th InstantiateEntry of that name since
+// the names were listed gives the n-th entry of that name.
 class CzeInstallationBulk : public CzeValueObject {
  public:
   CzeInstallationBulk(long bulkId, CzeValueObject* component, int);

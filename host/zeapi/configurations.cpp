@@ -32,15 +32,13 @@ CzeProjectStreamsConfig::CzeProjectStreamsConfig(CzeProject& project, long class
 int CzeProjectStreamsConfig::GetEntries(CStrList& list) const {
   const zemodel::Node* node = Node();
   if (!node) return 0;
-  for (const zemodel::Node* child : node->children) {
-    if (child->kind == Kind::ConfigEntry) list.Append(std::string(child->Name()).c_str(), 0);
-  }
+  zemodel::ListEntries(*node, Kind::ConfigEntry, list);
   return 1;
 }
 
 CzeValueObject* CzeProjectStreamsConfig::InstantiateEntry(const char* name) const {
   const zemodel::Node* node = Node();
   if (!node || !name) return nullptr;
-  zemodel::Node* entry = node->FindChild(Kind::ConfigEntry, 0, name);
+  zemodel::Node* entry = zemodel::OpenEntry(*node, Kind::ConfigEntry, name);
   return entry ? new CzeProjectObject(entry->doc, entry) : nullptr;
 }

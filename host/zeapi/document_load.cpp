@@ -54,7 +54,6 @@ bool Builder::Area(Value& json) {
   if (!Common(area)) return false;
   area.classId = kClassArea;  // areas are always areas, whatever the file says
   m_doc.areas.push_back(&area);
-  m_doc.areaByName.emplace(area.Name(), &area);
   return Array(json, "components", [&](Value& element) { return Component(area, element); });
 }
 

@@ -12,15 +12,13 @@ zemodel::Node* BulkOf(CzeValueObject* component, long bulkId) {
 
 int EntryNames(const zemodel::Node* node, Kind kind, CStrList& list) {
   if (!node) return 0;
-  for (const zemodel::Node* child : node->children) {
-    if (child->kind == kind) list.Append(std::string(child->Name()).c_str(), 0);
-  }
+  zemodel::ListEntries(*node, kind, list);
   return 1;
 }
 
 CzeInstallationBulk* NewEntry(const zemodel::Node* node, Kind kind, const char* name) {
   if (!node || !name) return nullptr;
-  zemodel::Node* entry = node->FindChild(kind, 0, name);
+  zemodel::Node* entry = zemodel::OpenEntry(*node, kind, name);
   return entry ? new CzeInstallationBulk(entry->doc, entry) : nullptr;
 }
 

@@ -109,4 +109,33 @@ const Value* Template::SlotItem(std::string_view slot, std::string_view item) co
   return nullptr;
 }
 
+void NameCursor::Restart() {
+  for (auto& [name, group] : m_groups) group.opened = 0;
+}
+
+Node* NameCursor::Open(const std::vector<Node*>& elements, Kind kind, std::string_view name) {
+  if (!m_built) {
+    for (Node* element : elements) {
+      if (element->kind == kind) m_groups[element->Name()].nodes.push_back(element);
+    }
+    m_built = true;
+  }
+  const auto found = m_groups.find(name);
+  if (found == m_groups.end()) return nullptr;
+  Group& group = found->second;
+  return group.nodes[group.opened++ % group.nodes.size()];
+}
+
+void ListEntries(const Node& set, Kind kind, CStrList& list) {
+  for (const Node* child : set.children) {
+    if (child->kind == kind) list.Append(std::string(child->Name()).c_str(), 0);
+  }
+  if (set.entryCursor) set.entryCursor->Restart();
+}
+
+Node* OpenEntry(const Node& set, Kind kind, std::string_view name) {
+  if (!set.entryCursor) set.entryCursor = std::make_unique<NameCursor>();
+  return set.entryCursor->Open(set.children, kind, name);
+}
+
 }  // namespace zemodel

@@ -94,6 +94,27 @@ struct ChildKeyHash {
 };
 using ChildMap = std::unordered_map<ChildKey, Node*, ChildKeyHash>;
 
+// Opens the elements of a list by name, in list order. Callers list the
+// names of a set and then open each element by its name; where names
+// repeat, the n-th open of a name since the list was taken is the n-th
+// element of that name (after the last, the first again), so that every
+// element is opened once and none twice.
+class NameCursor {
+ public:
+  // The names were listed again: every name starts from its first element.
+  void Restart();
+  // The next element of `kind` named `name` among `elements`, or null.
+  Node* Open(const std::vector<Node*>& elements, Kind kind, std::string_view name);
+
+ private:
+  struct Group {
+    std::vector<Node*> nodes;
+    std::size_t opened = 0;
+  };
+  bool m_built = false;  // elements never change once loaded
+  std::unordered_map<std::string_view, Group> m_groups;
+};
+
 struct Node {
   zemodel::Document* doc = nullptr;
   Value* json = nullptr;  // this object in the file
@@ -106,9 +127,10 @@ struct Node {
   const Value* name = nullptr;          // null: no name
   const Value* templateName = nullptr;  // null: no template
   Attributes attributes;
-  std::unique_ptr<Attributes> inherited;       // null: nothing inherited
-  std::vector<Node*> children;                 // components, bulks, entries, items, objects
-  mutable std::unique_ptr<ChildMap> childMap;  // built on the first lookup
+  std::unique_ptr<Attributes> inherited;            // null: nothing inherited
+  std::vector<Node*> children;                      // components, bulks, entries, items, objects
+  mutable std::unique_ptr<ChildMap> childMap;       // built on the first lookup
+  mutable std::unique_ptr<NameCursor> entryCursor;  // entries opened by name
 
   std::string_view Name() const { return name ? name->Text() : std::string_view(); }
   // The first child of that kind, number and name (see KeyOf), or null.
@@ -116,6 +138,11 @@ struct Node {
   // Gives the node an attributes object if it has none yet.
   Attributes& WritableAttributes();
 };
+
+// Lists the names of the set's entries of `kind` in file order; OpenEntry
+// then opens them by name, each once (see NameCursor).
+void ListEntries(const Node& set, Kind kind, CStrList& list);
+Node* OpenEntry(const Node& set, Kind kind, std::string_view name);
 
 // The key a child is found by: bulks by id, items by class, simulator case
 // objects by class and name, entries by name.
@@ -167,7 +194,7 @@ struct Document {
   std::deque<Node> nodes;  // stable addresses
   Node* project = nullptr;
   std::vector<Node*> areas;
-  std::unordered_map<std::string_view, Node*> areaByName;
+  NameCursor areaCursor;  // areas opened by name
   std::unordered_map<long, std::vector<Node*>> streamsByClass;
   std::unordered_map<long, Node*> configByClass;
   std::unordered_map<std::string_view, std::vector<Node*>> simCasesByName;

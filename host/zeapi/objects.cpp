@@ -8,8 +8,7 @@ CzeProjectObject::CzeProjectObject(const char* name, long classId, CzeProject& p
   if (!doc || !name) return;
   zemodel::Node* node = nullptr;
   if (classId == kClassArea) {
-    const auto found = doc->areaByName.find(name);
-    if (found != doc->areaByName.end()) node = found->second;
+    node = doc->areaCursor.Open(doc->areas, Kind::Area, name);
   } else {
     node = doc->FindComponent(classId, name);
   }
@@ -51,5 +50,6 @@ int CzeProject::GetAreas(CStrList& list, int) {
   zemodel::Document* doc = Document();
   if (!doc) return 0;
   for (const zemodel::Node* area : doc->areas) list.Append(std::string(area->Name()).c_str(), 0);
+  doc->areaCursor.Restart();
   return 1;
 }

@@ -314,4 +314,53 @@ TEST_F(Lookups, FindsTheComponentsOfALargePlant) {
   EXPECT_EQ(flow, kComponents - 1);
 }
 
+// Each handle that lists names and opens by name opens the n-th element of
+// a repeated name on its n-th open, starting over when listed again.
+TEST(NamedAlike, EachElementIsOpenedOnceInListOrder) {
+  const auto project = zetest::LoadProject(R"({"areas": [
+      {"name": "A", "attributes": {"N": 1}, "components": [
+        {"name": "C", "ucl": [{"attributes": {"N": 1}}, {"attributes": {"N": 2}}],
+         "bulks": [{"id": 7115, "entries": [{"name": "P", "attributes": {"N": 1}},
+                                           {"name": "Q", "attributes": {"N": 9}},
+                                           {"name": "P", "attributes": {"N": 2}}]}]}]},
+      {"name": "A", "attributes": {"N": 2}}],
+    "configurations": [{"class": 1805, "entries": [
+      {"name": "FEED", "attributes": {"N": 1}}, {"name": "FEED", "attributes": {"N": 2}}]}]})");
+  const auto number = [](const CzeValueObject* object) {
+    double n = 0;
+    return object && object->GetValue("N", n, nullptr) ? n : -1;
+  };
+  // Opens every listed name through `open` and gives the numbers, twice.
+  const auto walk = [&](auto list, auto open) {
+    std::vector<double> seen;
+    for (int round = 0; round < 2; ++round) {
+      CStrList names;
+      list(names);
+      for (const std::string& name : names.Items()) {
+        const std::unique_ptr<CzeValueObject> object(open(name.c_str()));
+        seen.push_back(number(object.get()));
+      }
+    }
+    return seen;
+  };
+
+  EXPECT_EQ(
+      walk([&](CStrList& names) { project->GetAreas(names, 1); },
+           [&](const char* name) { return new CzeProjectObject(name, kClassArea, *project, 0); }),
+      (std::vector<double>{1, 2, 1, 2}));
+  CzeProjectObject component("C", 0, *project, 0);
+  CzeInstallationBulkSet bulks(7115, &component, 0);
+  EXPECT_EQ(walk([&](CStrList& names) { bulks.GetEntries(names); },
+                 [&](const char* name) { return bulks.InstantiateEntry(name); }),
+            (std::vector<double>{1, 9, 2, 1, 9, 2}));
+  CzeUCLEntrySet ucl(&component, 0);
+  EXPECT_EQ(walk([&](CStrList& names) { ucl.GetEntries(names); },
+                 [&](const char* name) { return ucl.InstantiateEntry(name); }),
+            (std::vector<double>{1, 2, 1, 2}));
+  CzeProjectStreamsConfig feeds(*project, 1805, 0);
+  EXPECT_EQ(walk([&](CStrList& names) { feeds.GetEntries(names); },
+                 [&](const char* name) { return feeds.InstantiateEntry(name); }),
+            (std::vector<double>{1, 2, 1, 2}));
+}
+
 }  // namespace

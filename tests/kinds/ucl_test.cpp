@@ -88,4 +88,15 @@ TEST(UpdateLIBComponent, MissingComponentGivesZero) {
   EXPECT_EQ(job.project->CommitCount(), 0);
 }
 
+TEST(UpdateLIBComponent, EntriesWithoutNamesAreEachScaledOnce) {
+  const json unnamed = {{"attributes", {{"CpU", 10}}}};
+  ScaleJob job(Project(ComponentName("LIB", "SKID"), json::array({unnamed, unnamed})), kRules);
+  auto component = job.Component("AREA    ONE", 0);
+  EXPECT_EQ(job.ctx.UpdateLIBComponent("LIB", component.get(), 2.0), 1);
+  const auto saved = json::parse(job.project->ToJson());
+  const auto& entries = saved["areas"][0]["components"][0]["ucl"];
+  EXPECT_EQ(entries[0]["attributes"]["CpU"], 20);
+  EXPECT_EQ(entries[1]["attributes"]["CpU"], 20);
+}
+
 }  // namespace

@@ -252,4 +252,27 @@ TEST(ScaleDriver, UnitsOfMeasureComeFromProjinfo) {
   }
 }
 
+// Areas and bulk entries that share a name are each scaled once: listed by
+// name and opened by name, the second is not the first again.
+TEST(ScaleDriver, ElementsNamedAlikeAreEachScaledOnce) {
+  const nlohmann::json pipe = {{"name", "PIPE"}, {"attributes", {{"CpB", 10}}}};
+  const nlohmann::json component = {{"name", zetest::ComponentName("PUMP", "P-1")},
+                                    {"bulks", {{{"id", 7115}, {"entries", {pipe, pipe}}}}}};
+  const nlohmann::json area = {{"name", "AREA    TWIN"},
+                               {"attributes", {{"CpAreaLength", 10}}},
+                               {"components", {component}}};
+  const std::string project =
+      nlohmann::json{{"format", "ze-project 1"}, {"areas", {area, area}}}.dump();
+  ScaleJob job(project, "[AREA]\nCpAreaLength = 1\n[NB2]\nCpB = 1\n");
+  EXPECT_EQ(ScaleAll(job, 2.0), 1);
+
+  const auto saved = nlohmann::json::parse(job.project->ToJson());
+  for (const auto& scaled : saved["areas"]) {
+    EXPECT_EQ(scaled["attributes"]["CpAreaLength"], 20);
+    const auto& entries = scaled["components"][0]["bulks"][0]["entries"];
+    EXPECT_EQ(entries[0]["attributes"]["CpB"], 20);
+    EXPECT_EQ(entries[1]["attributes"]["CpB"], 20);
+  }
+}
+
 }  // namespace
