@@ -41,6 +41,18 @@ bool WholeNumber(std::string_view text, double* number) {
   return convert_todouble(std::string(text).c_str(), number) == 0;
 }
 
+// Units handed back in their list-text form: callers take an attribute's
+// text form ("10, \"FEET \"") apart and give the rest back as the units.
+// Units that are exactly the quoted list item of one text are that text,
+// so that "FEET " or "A,B" come back as they were read. Other units are
+// taken as they are.
+std::string PlainUnits(std::string_view units) {
+  if (units.size() < 2 || units.front() != '"') return std::string(units);
+  std::vector<std::string> items = list_split(units);
+  if (items.size() != 1 || list_join(items) != units) return std::string(units);
+  return std::move(items.front());
+}
+
 template <typename T>
 std::string ToChars(T number) {
   char buffer[64];
@@ -107,8 +119,9 @@ std::string TextForm(const Value& value) {
   return list_join(items);
 }
 
-bool StoreNumber(ValueStore& store, Value& value, double number, std::string_view units) {
+bool StoreNumber(ValueStore& store, Value& value, double number, std::string_view givenUnits) {
   if (!std::isfinite(number)) return false;  // JSON has no infinities or NaN
+  const std::string units = PlainUnits(givenUnits);
   if (value.IsObject() && HoldsNumber(value)) {
     SetNumber(store, *value.Find("value"), number);
     if (!units.empty()) store.SetString(store.Member(value, "units"), units);

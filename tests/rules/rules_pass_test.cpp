@@ -329,4 +329,24 @@ TEST(RulesPassTest, FactorOfOneRelocatesInsteadOfScaling) {
   EXPECT_EQ(job.ctx.UpdateComponent("MISSING", component.get(), 1.0), 0);
 }
 
+// Units that a list text must quote (blanks at an end, a comma) come back as
+// they were read, whether the value was scaled or only relocated.
+TEST(RulesPassTest, UnitsThatNeedQuotesComeBackUnchanged) {
+  const std::string attributes =
+      R"({"CpA": {"value": 10, "units": "FEET "}, "CpB": {"value": 10, "units": "A,B"},
+          "CpC": {"value": 10, "units": " \"Q\" "}})";
+  for (const double factor : {2.0, 1.0}) {
+    SCOPED_TRACE(factor);
+    ScaleJob job(Project(attributes, "{}", 1705), "[DCT TANK]\nCpA = 1\nCpB = 1\nCpC = 1\n");
+    auto component = job.Component("A1");
+    job.ctx.UpdateComponent("DCT TANK", component.get(), factor);
+    for (const auto& [name, units] :
+         {std::pair{"CpA", "FEET "}, std::pair{"CpB", "A,B"}, std::pair{"CpC", " \"Q\" "}}) {
+      std::string read;
+      EXPECT_EQ(NumberOf(*component, name, &read), 10 * factor) << name;
+      EXPECT_EQ(read, units) << name;
+    }
+  }
+}
+
 }  // namespace
