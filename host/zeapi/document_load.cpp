@@ -204,7 +204,7 @@ std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name
       RestoreQuotes(*doc, offset);
       if (error) *error = SyntaxMessage(doc->source, name);
       return nullptr;
-    case ReadOutcome::TooDeep:
+    case ReadOutcome::Refused:
       RestoreQuotes(*doc, offset);
       if (error) *error = ProblemMessage(doc->source, name, problem);
       return nullptr;

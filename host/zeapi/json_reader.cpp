@@ -56,7 +56,9 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
   Handler(Document& doc, const SourceStream& stream)
       : m_doc(doc), m_base(doc.source.data()), m_stream(stream) {}
 
-  bool tooDeep = false;
+  // The text is JSON but refused: nested too deep, or a member given
+  // twice in one object; `problem` tells where.
+  bool refused = false;
   Problem problem;
 
   bool Null() { return Scalar(Type::Null); }
@@ -123,7 +125,7 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
     Value& value = Add();
     value.type = type;
     if (m_frames.size() >= kMaxNesting) {
-      tooDeep = true;
+      refused = true;
       problem = Problem{PathOfFrames(), false,
                         "nested deeper than " + std::to_string(kMaxNesting) + " levels"};
       return false;
@@ -135,10 +137,51 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
   bool Close() {
     const Frame frame = m_frames.back();
     m_frames.pop_back();
-    m_doc.store.SetChildren(*frame.value, m_pending.data() + frame.first,
-                            m_pending.size() - frame.first);
+    Value* const* children = m_pending.data() + frame.first;
+    const std::size_t count = m_pending.size() - frame.first;
+    const Value* repeat = frame.value->type == Type::Object ? Repeated(children, count) : nullptr;
+    m_doc.store.SetChildren(*frame.value, children, count);
     m_pending.resize(frame.first);
-    return true;
+    if (!repeat) return true;
+    // The path of the object just closed (the last value pending in its
+    // parent), then the member that repeats.
+    std::vector<PathStep> path = PathOfFrames();
+    path.push_back(PathStep{false, 0, std::string(repeat->Key())});
+    refused = true;
+    problem =
+        Problem{std::move(path), true, "repeats the member \"" + std::string(repeat->Key()) + "\""};
+    return false;
+  }
+
+  // The first member (in file order) that repeats the exact name of an
+  // earlier member of its object, or null. Objects of a handful of members
+  // are compared pair by pair; larger ones through their names sorted.
+  const Value* Repeated(Value* const* members, std::size_t count) {
+    constexpr std::size_t kPairwise = 16;
+    if (count <= kPairwise) {
+      for (std::size_t i = 1; i < count; ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+          if (members[i]->Key() == members[j]->Key()) return members[i];
+        }
+      }
+      return nullptr;
+    }
+    m_order.resize(count);
+    for (std::size_t i = 0; i < count; ++i) m_order[i] = i;
+    std::sort(m_order.begin(), m_order.end(), [members](std::size_t a, std::size_t b) {
+      const std::string_view x = members[a]->Key();
+      const std::string_view y = members[b]->Key();
+      return x < y || (x == y && a < b);
+    });
+    // In a run of equal names the second is that name's first repeat.
+    std::size_t first = count;
+    for (std::size_t i = 1; i < count; ++i) {
+      const std::size_t at = m_order[i];
+      const std::size_t before = m_order[i - 1];
+      const bool startsRun = i < 2 || members[m_order[i - 2]]->Key() != members[before]->Key();
+      if (startsRun && members[at]->Key() == members[before]->Key()) first = std::min(first, at);
+    }
+    return first < count ? members[first] : nullptr;
   }
 
   // The path to the value just opened, through the last child of each open
@@ -215,6 +258,7 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
   const SourceStream& m_stream;
   std::vector<Frame> m_frames;
   std::vector<Value*> m_pending;
+  std::vector<std::size_t> m_order;  // scratch for Repeated
   std::string_view m_key;
   bool m_keyRaw = false;
   std::string_view m_rawKey;
@@ -232,9 +276,9 @@ ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset) {
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
   if (!result) {
     *offset = result.Offset();
-    if (handler.tooDeep) {
+    if (handler.refused) {
       *problem = std::move(handler.problem);
-      return ReadOutcome::TooDeep;
+      return ReadOutcome::Refused;
     }
     return ReadOutcome::NotJson;
   }

@@ -14,10 +14,12 @@ namespace zemodel {
 // recurses, from overflowing the stack on a file nested without end.
 constexpr std::size_t kMaxNesting = 512;
 
-enum class ReadOutcome { Read, NotJson, TooDeep };
+enum class ReadOutcome { Read, NotJson, Refused };
 
 // Reads doc.source into doc.root. NotJson: the text is not JSON (*offset
-// tells how far it was read); TooDeep: *problem tells where.
+// tells how far it was read); Refused: JSON nested deeper than kMaxNesting
+// or with a member given twice in one object (the parsed model would keep
+// only one of them), and *problem tells where.
 //
 // Texts spelled without escapes stay in doc.source, each followed by a NUL
 // written over its closing quote; RestoreQuotes undoes that for the part

@@ -27,9 +27,10 @@ const RefusedFile kRefusedFiles[] = {
     {R"({"areas": [1]})", "t.json:1:12: areas[0]: expected an object"},
     {R"({"areas": [{"name": 5}]})", "t.json:1:21: areas[0].name: expected a text"},
     {R"({"areas": [{"name":-1.5e3}]})", "t.json:1:20: areas[0].name: expected a text"},
-    // Of a member given twice the last one counts.
-    {R"({"areas": [{"name": "a"}], "areas": [{"name": 1}]})",
-     "t.json:1:47: areas[0].name: expected a text"},
+    // A member given twice is refused at the repeat, whatever its value.
+    {R"({"areas": [{"name": "a"}],
+ "areas": [{"name": 1}]})",
+     "t.json:2:2: areas: repeats the member \"areas\""},
     {R"({"format": 1})", "t.json:1:12: format: expected a text"},
     {R"({"project": "Café", "areas": 1})", "t.json:1:30: areas: expected an array"},
     {R"({"areas": [{"nozzles": "x\"\\"}]})",
@@ -54,6 +55,10 @@ const RefusedFile kRefusedFiles[] = {
     {R"({"areas": [{"attributes": {"CpX": 1, "cpx": 2}}]})",
      "t.json:1:38: areas[0].attributes.cpx: repeats the attribute \"CpX\" (letter case is "
      "ignored)"},
+    {R"({"areas": [{"attributes": {"CpX": 1, "CpX": 2}}]})",
+     "t.json:1:38: areas[0].attributes.CpX: repeats the member \"CpX\""},
+    {R"({"streams": [{}, {"name": "S", "class": 0, "name": "T"}]})",
+     "t.json:1:44: streams[1].name: repeats the member \"name\""},
     {R"({"areas": [{"components": [{"bulks": [{"id": "7115"}]}]}]})",
      "t.json:1:46: areas[0].components[0].bulks[0].id: expected a whole number"},
     {R"({"areas": [{"components": [{"ucl": [{"name": 1}]}]}]})",
@@ -137,6 +142,15 @@ TEST(ProjectLoad, RefusesTextThatIsNotJson) {
        "'[', '{', or a literal"},
   };
   for (const RefusedFile& file : cases) EXPECT_EQ(Refusal(file.json), file.message) << file.json;
+}
+
+// In an object of many members the first repeat in file order is told.
+TEST(ProjectLoad, RefusesTheFirstRepeatAmongManyMembers) {
+  std::string attributes;
+  for (int i = 0; i < 40; ++i) attributes += "\"m" + std::to_string(i) + "\": 1, ";
+  attributes += "\"m30\": 2, \"m7\": 3";
+  EXPECT_EQ(Refusal("{\"attributes\": {" + attributes + "}}"),
+            "t.json:1:407: attributes.m30: repeats the member \"m30\"");
 }
 
 TEST(ProjectLoad, NothingOfARefusedFileIsLoaded) {
