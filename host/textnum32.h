@@ -43,6 +43,10 @@ int compiler_float_to_string(double value, char (&text)[N]) {
 
 // Nonzero when `path` names an existing file.
 int ffile_exists(const char* path);
+// Nonzero when `path` names an existing file (or folder) this process may
+// write. A file that nobody may write counts as read-only also for the
+// superuser, who could write it.
+int ffile_writable(const char* path);
 
 // Removes blanks, tabs and line ends at the end of `text`.
 void text_remove_trailing_blanks(char* text);
@@ -73,3 +77,11 @@ int text_copy(char (&text)[N], std::string_view source) {
 
 // Compares two texts without regard to ASCII letter case; 0 when equal.
 int text_compare_nocase(std::string_view a, std::string_view b);
+
+// A point where a test may kill the process, to show that a job killed
+// there leaves nothing broken. When the setting ZE_KILL_AT is a whole
+// number n above 0, the n-th kill point passed in the process ends it at
+// once with SIGKILL; otherwise kill points do nothing. `where` names the
+// point; with ZE_KILL_TRACE naming a file, each point passed appends its
+// name there as one line.
+void kill_point(const char* where);

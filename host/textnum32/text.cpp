@@ -1,4 +1,7 @@
 // Bounded text functions and the file test.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -39,6 +42,16 @@ int ffile_exists(const char* path) {
   if (path == nullptr || *path == '\0') return 0;
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec) ? 1 : 0;
+}
+
+int ffile_writable(const char* path) {
+  if (path == nullptr || *path == '\0') return 0;
+  struct stat info {};
+  if (::stat(path, &info) != 0 || ::access(path, W_OK) != 0) return 0;
+  // The superuser may write any file; a file nobody may write is read-only
+  // on purpose all the same.
+  if (::geteuid() == 0 && (info.st_mode & 0222) == 0) return 0;
+  return 1;
 }
 
 void text_remove_trailing_blanks(char* text) {

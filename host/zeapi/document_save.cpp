@@ -1,17 +1,26 @@
 // Saving a project file: the document streamed into a temporary file next
-// to it, which then replaces the old one, so that a crash at any moment
-// leaves either the old file or the new one.
+// to the file it replaces, which is synced and then renamed over the old
+// one, so that a crash at any moment leaves either the old file or the new
+// one, and nothing that a later save does not clear away.
+//
+// The temporary file is named ".<file>.ze-save-<process id>.XXXXXX". A save
+// killed half way leaves it behind; the next save of the file removes every
+// one whose process is gone.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
 #include "model.h"
+#include "textnum32.h"
 
 namespace zemodel {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,33 +48,89 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// Each buffer of the document is one kill point, so that crash tests can
+// stop a save anywhere in its text.
 class FileSink : public TextSink {
  public:
   explicit FileSink(int fd) : m_fd(fd) {}
-  bool Take(std::string_view text) override { return WriteAll(m_fd, text); }
+  bool Take(std::string_view text) override {
+    if (!WriteAll(m_fd, text)) return false;
+    kill_point("save: a buffer written");
+    return true;
+  }
 
  private:
   int m_fd;
 };
 
+std::string TemporaryPrefix(const fs::path& target) {
+  return "." + target.filename().string() + ".ze-save-";
+}
+
+// Removes the temporary files of saves of `target` whose process is gone.
+// One of a process that still runs (or of one that took a dead one's id)
+// stays; a later save removes it.
+void RemoveDeadSaves(const fs::path& target) {
+  const std::string prefix = TemporaryPrefix(target);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::size_t dot = name.find('.', prefix.size());
+    const std::string digits = name.substr(prefix.size(), dot - prefix.size());
+    if (dot == std::string::npos || digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    const auto pid = static_cast<pid_t>(std::stol(digits));
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    fs::remove(it->path(), ignored);
+  }
+}
+
+// The file a save replaces: a symbolic link is followed, so that the file
+// it names is replaced, in its own folder, and the link stays a link.
+bool SaveTarget(const std::string& path, fs::path* target, std::string* error) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(path, ec))) {
+    *target = path;
+    return true;
+  }
+  *target = fs::canonical(path, ec);
+  if (!ec) return true;
+  if (error) *error = Reason(path, "follow the link", ec.value());
+  return false;
+}
+
 }  // namespace
 
 int SaveDocument(const Document& doc, std::string* error) {
   const std::string& path = doc.path;
-  namespace fs = std::filesystem;
-  const fs::path target(path);
+  fs::path target;
+  if (!SaveTarget(path, &target, error)) return 0;
+  // A file the user may not write keeps its protection, even in a folder
+  // that would let it be replaced.
+  if (::access(target.c_str(), F_OK) == 0 && !ffile_writable(target.c_str())) {
+    if (error) *error = Reason(path, "the file may not be written", EACCES);
+    return 0;
+  }
+  RemoveDeadSaves(target);
   const std::string folder =
       target.has_parent_path() ? target.parent_path().string() : std::string(".");
   std::string temporary =
-      (fs::path(folder) / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
+      (fs::path(folder) / (TemporaryPrefix(target) + std::to_string(::getpid()) + ".XXXXXX"))
+          .string();
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     if (error) *error = Reason(path, "create a temporary file", errno);
     return 0;
   }
+  kill_point("save: temporary file created");
   // The new file gets the permissions of the one it replaces.
   struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
   const char* failedStep = nullptr;
   int reason = 0;
   const auto fail = [&](const char* step) {
@@ -80,12 +145,14 @@ int SaveDocument(const Document& doc, std::string* error) {
     fail("sync");
   }
   if (::close(fd) != 0 && !failedStep) fail("close");
-  if (!failedStep && ::rename(temporary.c_str(), path.c_str()) != 0) fail("rename");
+  if (!failedStep) kill_point("save: written and synced");
+  if (!failedStep && ::rename(temporary.c_str(), target.c_str()) != 0) fail("rename");
   if (failedStep) {
     ::unlink(temporary.c_str());
     if (error) *error = Reason(path, failedStep, reason);
     return 0;
   }
+  kill_point("save: renamed");
   SyncFolder(folder);
   return 1;
 }

@@ -236,8 +236,10 @@ class TextSink {
 bool WriteDocument(const Document& doc, TextSink& sink);
 // The same text as one string.
 std::string DocumentText(const Document& doc);
-// Replaces doc.path with the document's text atomically. Nonzero on
-// success; otherwise *error tells why and the old file is untouched.
+// Replaces doc.path with the document's text atomically (a link is followed
+// and the file it names replaced). Nonzero on success; otherwise *error
+// tells why and the old file is untouched. A file the user may not write
+// is refused.
 int SaveDocument(const Document& doc, std::string* error);
 
 // Open projects, in the order they were opened.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -83,6 +85,59 @@ TEST(Save, NeedsAFolderAndAName) {
   ASSERT_TRUE(unnamed) << loadError;
   EXPECT_EQ(unnamed->Save(&error), 0);
   EXPECT_EQ(error, "the project has no file to be saved to");
+}
+
+TEST(Save, ALinkIsFollowedAndTheFileItNamesReplacedInItsOwnFolder) {
+  zetest::ScopedWorkDir dir;
+  fs::create_directory("store");
+  zetest::WriteFile("store/real.json", kProject);
+  fs::create_directory("project");
+  fs::create_symlink("../store/real.json", "project/p.json");
+  std::string error;
+  auto project = CzeProject::Open("project/p.json", &error);
+  ASSERT_TRUE(project) << error;
+  CzeProjectObject("A", kClassArea, *project, 0).SetValue("CpX", 2, "", 0);
+
+  EXPECT_EQ(project->Save(&error), 1) << error;
+  EXPECT_TRUE(fs::is_symlink("project/p.json"));
+  EXPECT_EQ(zetest::ReadFile("store/real.json"), project->ToJson());
+  EXPECT_EQ(FilesIn("project"), 1);
+  EXPECT_EQ(FilesIn("store"), 1);
+}
+
+// The superuser too: a file nobody may write is read-only on purpose.
+TEST(Save, AFileThatMayNotBeWrittenIsRefusedAndKept) {
+  zetest::ScopedWorkDir dir;
+  zetest::WriteFile("p.json", kProject);
+  ::chmod("p.json", 0444);
+  auto project = zetest::LoadProject(kProject, "p.json");
+  CzeProjectObject("A", kClassArea, *project, 0).SetValue("CpX", 2, "", 0);
+  std::string error;
+  EXPECT_EQ(project->Save(&error), 0);
+  EXPECT_EQ(error, "p.json: cannot save (the file may not be written): Permission denied");
+  EXPECT_EQ(zetest::ReadFile("p.json"), kProject);
+  EXPECT_EQ(FilesIn(dir.Path()), 1);
+}
+
+// A save killed half way leaves its temporary file; the next save removes
+// it, but not one of a save that still runs.
+TEST(Save, RemovesTheTemporaryFilesOfSavesWhoseProcessIsGone) {
+  zetest::ScopedWorkDir dir;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = ".p.json.ze-save-" + std::to_string(child) + ".Ab12Cd";
+  const std::string running = ".p.json.ze-save-" + std::to_string(::getppid()) + ".Ef34Gh";
+  zetest::WriteFile(dead, "{\"areas\"");
+  zetest::WriteFile(running, "{");
+  zetest::WriteFile(".p.json.unrelated", "{");
+  auto project = zetest::LoadProject(kProject, "p.json");
+  std::string error;
+  ASSERT_EQ(project->Save(&error), 1) << error;
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(".p.json.unrelated"));
 }
 
 }  // namespace
