@@ -33,10 +33,11 @@
 // kilowatt ratings from 0.06 to 1000 kW); beyond the largest rating it is
 // converted only. The rating is applied when the target is HPMOTOR or
 // KWMOTOR, whatever power unit the source is; into plain power units (HP,
-// KW, W ...) a motor rating is converted only. A power at most 2 % above a
-// rating takes that rating, so that the customary equivalents map onto
-// each other (10 hp and 7.5 kW, 1.5 hp and 1.1 kW); a power that is not
-// positive is converted only.
+// KW, W ...) a motor rating is converted only. The 2 % rule: a converted
+// power at most 2 % above a rating takes that rating rather than the next
+// one, so that the customary equivalents map onto each other as a motor
+// catalogue does (7.5 kW is 10.06 hp and gives 10 hp; 1.1 kW gives 1.5 hp);
+// a power that is not positive is converted only.
 int units_adjust(const char* from, const char* to, const double* in, double* out, char* message,
                  std::size_t messageSize, const char* reserved, const char* mode);
 template <std::size_t N>
@@ -45,7 +46,8 @@ int units_adjust(const char* from, const char* to, const double* in, double* out
   return units_adjust(from, to, in, out, message, N, reserved, mode);
 }
 
-// Wire sizes between "AWG" (gauges 20 to 4/0, then kcmil 250 to 1000) and
+// Wire sizes between "AWG" (gauges 20 to 4/0, then kcmil 250, 300, 350,
+// 400, 500, 600, 700, 750, 800, 900 and 1000) and
 // "MM2WG" (IEC 60228 sizes in mm2): the smallest size of the target system
 // whose cross-section is not below that of `size`. A size it does not know
 // comes back unchanged (result 0), so no wire size is ever erased.

@@ -123,9 +123,11 @@ class ZE_SCALE_API CzeScale {
   // Holds a pipe diameter within the span of the standard sizes.
   void CheckNewValue(double* value);
 
-  // Applies the rules section to the object: for a factor of exactly 1 the
-  // relocation pass (its result), else the quoted cost and the section's
-  // attribute rules (0 when the section has no keys, 1 otherwise).
+  // Applies the rules section to the object: first the electrical
+  // conversions (voltages, motor powers, wire sizes), whatever the factor;
+  // then for a factor of exactly 1 the relocation pass (its result), else
+  // the quoted cost and the section's attribute rules (0 when the section
+  // has no keys, 1 otherwise).
   int UpdateComponent(const char* section, CzeValueObject* object, double factor);
   // The template's maximum, minimum, units and display name of an
   // attribute (each written only when given); 1 when it gives a numeric

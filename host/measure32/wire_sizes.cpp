@@ -38,12 +38,13 @@ WireSize kcmil(std::string_view text, double thousands) {
 
 const std::vector<WireSize>& awg_sizes() {
   static const std::vector<WireSize> sizes = {
-      gauge("20", 20),   gauge("18", 18),   gauge("16", 16),   gauge("14", 14),
-      gauge("12", 12),   gauge("10", 10),   gauge("8", 8),     gauge("6", 6),
-      gauge("4", 4),     gauge("3", 3),     gauge("2", 2),     gauge("1", 1),
-      gauge("1/0", 0),   gauge("2/0", -1),  gauge("3/0", -2),  gauge("4/0", -3),
-      kcmil("250", 250), kcmil("300", 300), kcmil("350", 350), kcmil("400", 400),
-      kcmil("500", 500), kcmil("600", 600), kcmil("750", 750), kcmil("1000", 1000)};
+      gauge("20", 20),   gauge("18", 18),   gauge("16", 16),    gauge("14", 14),
+      gauge("12", 12),   gauge("10", 10),   gauge("8", 8),      gauge("6", 6),
+      gauge("4", 4),     gauge("3", 3),     gauge("2", 2),      gauge("1", 1),
+      gauge("1/0", 0),   gauge("2/0", -1),  gauge("3/0", -2),   gauge("4/0", -3),
+      kcmil("250", 250), kcmil("300", 300), kcmil("350", 350),  kcmil("400", 400),
+      kcmil("500", 500), kcmil("600", 600), kcmil("700", 700),  kcmil("750", 750),
+      kcmil("800", 800), kcmil("900", 900), kcmil("1000", 1000)};
   return sizes;
 }
 

@@ -47,6 +47,10 @@ const WireCase kWireCases[] = {
     {"MM2WG", "AWG", "95", "4/0", 1},
     {"MM2WG", "AWG", "120", "250", 1},
     {"MM2WG", "AWG", "500", "1000", 1},
+    // 700, 800 and 900 kcmil (354.7, 405.4, 456.0 mm2) are standard sizes
+    {"MM2WG", "AWG", "400", "800", 1},
+    {"AWG", "MM2WG", "700", "400", 1},
+    {"AWG", "MM2WG", "900 kcmil", "500", 1},
     {"MM2WG", "AWG", "2.50", "12", 1},
     {"MM2WG", "AWG", "2.5 mm2", "12", 1},
     // within one system: the size as the table writes it

@@ -6,6 +6,7 @@
 #include "context/report_line.h"
 #include "keydata32.h"
 #include "measure32.h"
+#include "relocation/electrical.h"
 #include "rules/key_class.h"
 #include "rules/pipe_sizes.h"
 #include "textnum32.h"
@@ -193,6 +194,7 @@ void ScaleKey(CzeScale& ctx, const char* section, const char* key, CzeValueObjec
 
 int CzeScale::UpdateComponent(const char* section, CzeValueObject* object, double factor) {
   if (section == nullptr || object == nullptr) return 0;
+  zescale::ConvertElectrical(*this, section, object);
   if (!zescale::DiffersFromOne(factor)) return UpdateComponentForReloc(section, object);
 
   ScaleQuotedCost(*this, section, object, factor);

@@ -1,0 +1,230 @@
+// The electrical conversions: supply voltages go to the standard voltages of
+// the target location, motor powers to its customary unit (horsepower at
+// 60 Hz, kilowatts at 50 Hz) and wire sizes to the other gauge system.
+// They run for every object of the rules pass, whatever the factor.
+#include "relocation/electrical.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "VLT1.h"
+#include "context/report_line.h"
+#include "measure32.h"
+#include "textnum32.h"
+
+namespace {
+
+constexpr int kBulkItems = 3;
+
+using Units = char[128];
+// Wire-size texts as the gauge lookup reads and writes them.
+using WireSize = char[256];
+
+// The rated voltages of cables and bus ducts, by column: a value of one
+// row becomes the value of the same column in the other row.
+constexpr double kCableVoltages50Hz[] = {600, 3300, 11000};
+constexpr double kCableVoltages60Hz[] = {600, 5000, 15000};
+constexpr double kCableVoltageTolerance = 0.01;
+
+bool FrequenciesDiffer(const CzeScale& ctx) {
+  return ctx.m_strFromFrequency.Str() != ctx.m_strToFrequency.Str();
+}
+
+// A voltage as the lookups compare it: in volts. A voltage without units
+// is taken as volts; one in units that do not convert into volts has no
+// such value (false).
+struct Voltage {
+  double value = 0;  // as the attribute holds it
+  Units units = "";
+  double volts = 0;
+  bool converted = false;  // held in units other than volts
+
+  // The number and units the record shows: volts, once converted.
+  double Shown() const { return converted ? volts : value; }
+  const char* ShownUnits() const { return converted ? "V" : units; }
+  // The units a new value is stored in: the attribute's own, or volts once
+  // converted.
+  const char* StoreUnits() const { return converted ? "V" : units; }
+};
+
+bool ReadVoltage(CzeValueObject* object, const char* name, Voltage& voltage) {
+  if (!object->GetValue(name, voltage.value, voltage.units)) return false;
+  voltage.volts = voltage.value;
+  return true;
+}
+
+bool InVolts(Voltage& voltage) {
+  if (voltage.units[0] == '\0' || zescale::SameNoCase(voltage.units, "V")) return true;
+  char message[128] = "";
+  if (!units_adjust(voltage.units, "V", &voltage.value, &voltage.volts, message, "", "b")) {
+    return false;
+  }
+  voltage.converted = true;
+  return true;
+}
+
+void RecordVoltage(CzeScale& ctx, const char* name, double old, double result, const char* units) {
+  zescale::FormatLine(ctx, "||%s|%f|%f|%s\n", name, old, result, units);
+  ctx.AddToReport(0);
+}
+
+// A voltage in units that are not a voltage stays as it is; the record
+// shows it unchanged.
+void RecordUnchanged(CzeScale& ctx, const char* name, const Voltage& voltage) {
+  RecordVoltage(ctx, name, voltage.value, voltage.value, voltage.units);
+}
+
+double StandardVoltage(const CzeScale& ctx, double volts) {
+  double standard = 0;
+  VLT_GetStdVoltage(ctx.m_strFromFrequency, volts, ctx.m_strToFrequency, &standard, "V",
+                    ctx.m_lstVoltages);
+  return standard;
+}
+
+// An installation bulk's voltage item: the standard voltage of the target
+// location, also when the frequencies are equal; an item without one is
+// removed.
+void ConvertVoltageItem(CzeScale& ctx, CzeValueObject* object, const char* name) {
+  Voltage voltage;
+  if (!ReadVoltage(object, name, voltage)) return;
+  if (!InVolts(voltage)) return RecordUnchanged(ctx, name, voltage);
+  const double standard = StandardVoltage(ctx, voltage.volts);
+  RecordVoltage(ctx, name, voltage.Shown(), standard, voltage.ShownUnits());
+  if (standard == 0) {
+    object->DeleteSlots(name);
+  } else {
+    object->SetValue(name, standard, "V", 0);
+  }
+}
+
+// A motor power goes into the target location's unit, raised to its next
+// standard rating. "HP" and "KW" are read as motor ratings; other units
+// are passed as they are, however long. Nothing happens when the
+// frequencies are equal, or for a target frequency that has no customary
+// unit; a power whose units do not convert keeps its number and units.
+void ConvertPower(CzeScale& ctx, CzeValueObject* object, const char* name, double value,
+                  const char* units) {
+  if (!FrequenciesDiffer(ctx)) return;
+  const std::string& to = ctx.m_strToFrequency.Str();
+  const char* target = to == "60" ? "HP" : to == "50" ? "KW" : nullptr;
+  if (target == nullptr) return;
+  const std::string_view given = units;
+  const std::string source = given == "HP" || given == "KW" ? std::string(given) + "MOTOR" : units;
+  const std::string targetName = std::string(target) + "MOTOR";
+  double converted = value;
+  char message[512] = "";
+  if (!units_adjust(source.c_str(), targetName.c_str(), &value, &converted, message, "", "b")) {
+    zescale::FormatLine(ctx, "||%s|%f %s|%f %s\n", name, value, units, value, units);
+    ctx.AddToReport(0);
+    return;
+  }
+  zescale::FormatLine(ctx, "||%s|%f %s|%f %s\n", name, value, units, converted, target);
+  ctx.AddToReport(0);
+  object->SetValue(name, converted, target, 0);
+}
+
+void ConvertPowerItem(CzeScale& ctx, CzeValueObject* object, const char* name) {
+  double value = 0;
+  Units units = "";
+  if (object->GetValue(name, value, units)) ConvertPower(ctx, object, name, value, units);
+}
+
+// A wire or cable size into the other gauge system: from AWG to MM2WG for
+// metric input units ("M"), the other way for any other. A size the
+// lookup does not know is recorded and left as it is.
+void ConvertWireSize(CzeScale& ctx, CzeValueObject* object, const char* name) {
+  WireSize size = "";
+  WireSize converted = "";
+  if (!object->GetValue(name, size)) return;
+  const bool metric = ctx.m_strWireSizeUnits.Str() == "M";
+  const int known = units_factor_ver2_lookup_WireSizes(metric ? "AWG" : "MM2WG",
+                                                       metric ? "MM2WG" : "AWG", size, converted);
+  zescale::FormatLine(ctx, "||%s|%s|%s\n", name, size, converted);
+  ctx.AddToReport(0);
+  // Storing the unknown text back could turn a number attribute into text.
+  if (known) object->SetValue(name, converted, 0);
+}
+
+void ConvertBulkItems(CzeScale& ctx, CzeValueObject* object) {
+  for (int item = 1; item <= kBulkItems; ++item) {
+    char name[512];
+    std::snprintf(name, sizeof name, "CpVoltageItem%d", item);
+    ConvertVoltageItem(ctx, object, name);
+    std::snprintf(name, sizeof name, "CpRequiredPowerItem%d", item);
+    ConvertPowerItem(ctx, object, name);
+    std::snprintf(name, sizeof name, "CpWireSizeItem%d", item);
+    ConvertWireSize(ctx, object, name);
+  }
+}
+
+// A cable's or bus duct's rated voltage, by the fixed table: a value that
+// matches no column keeps its value, and is still recorded and stored.
+void ConvertCableVoltage(CzeScale& ctx, CzeValueObject* object) {
+  Voltage voltage;
+  if (!ReadVoltage(object, "CpRatedVoltage", voltage)) return;
+  if (!InVolts(voltage)) return RecordUnchanged(ctx, "CpRatedVoltage", voltage);
+  const bool from50 = ctx.m_strFromFrequency.Str() == "50";
+  const double* source = from50 ? kCableVoltages50Hz : kCableVoltages60Hz;
+  const double* target = from50 ? kCableVoltages60Hz : kCableVoltages50Hz;
+  double result = voltage.volts;
+  for (std::size_t column = 0; column < std::size(kCableVoltages50Hz); ++column) {
+    if (std::fabs(source[column] - voltage.volts) <= kCableVoltageTolerance) {
+      result = target[column];
+      break;
+    }
+  }
+  RecordVoltage(ctx, "CpRatedVoltage", voltage.Shown(), result, voltage.ShownUnits());
+  object->SetValue("CpRatedVoltage", result, voltage.StoreUnits(), 0);
+}
+
+// A breaker's rated voltage: the standard voltage of the target location,
+// stored even when there is none (0).
+void ConvertBreakerVoltage(CzeScale& ctx, CzeValueObject* object) {
+  Voltage voltage;
+  if (!ReadVoltage(object, "CpRatedVoltage", voltage)) return;
+  if (!InVolts(voltage)) return RecordUnchanged(ctx, "CpRatedVoltage", voltage);
+  const double standard = StandardVoltage(ctx, voltage.volts);
+  RecordVoltage(ctx, "CpRatedVoltage", voltage.Shown(), standard, voltage.ShownUnits());
+  object->SetValue("CpRatedVoltage", standard, voltage.StoreUnits(), 0);
+}
+
+// A driver power without units is in the units its template gives it.
+void ConvertDriverPower(CzeScale& ctx, CzeValueObject* object) {
+  double value = 0;
+  Units units = "";
+  if (!object->GetValue("CpDriverPower", value, units)) return;
+  if (units[0] == '\0') {
+    CzeTemplate* found = nullptr;
+    CzeString templateUnits;
+    if (CzeTemplateList::GetATemplate(object, &found) && found != nullptr && found->IsValid() &&
+        found->GetSlotAttribute("CpDriverPower", "Units", templateUnits)) {
+      text_copy(units, templateUnits.Str());
+    }
+  }
+  ConvertPower(ctx, object, "CpDriverPower", value, units);
+}
+
+}  // namespace
+
+namespace zescale {
+
+void ConvertElectrical(CzeScale& ctx, const char* section, CzeValueObject* object) {
+  const bool electrical = ctx.m_bElectrical != 0;
+  if (electrical && SameNoCase(section, "NB7")) ConvertBulkItems(ctx, object);
+  if (FrequenciesDiffer(ctx)) {
+    if (SameNoCase(section, "BELCELEC CABLE") || SameNoCase(section, "BELSBUS DUCT")) {
+      ConvertCableVoltage(ctx, object);
+    } else if (SameNoCase(section, "BELSBREAKER")) {
+      ConvertBreakerVoltage(ctx, object);
+    }
+  }
+  if (electrical) {
+    ConvertWireSize(ctx, object, "CpCableSize");
+    ConvertWireSize(ctx, object, "CpControlCableSizeItem1");
+  }
+  ConvertDriverPower(ctx, object);
+}
+
+}  // namespace zescale
