@@ -8,6 +8,7 @@
 #include "keydata32.h"
 #include "pgwin.h"
 #include "qwtdlg32.h"
+#include "stream_factors.h"
 #include "textnum32.h"
 #include "ze_scale.h"
 
@@ -194,6 +195,9 @@ int RunJob(const Options& options, JobInputs& inputs, JobOutcome& outcome, std::
   outcome.errorFile = inputs.jobFolder / "scaleError.rep";
   if (inputs.outputFolder && !PrepareOutput(inputs, outcome, fault)) return 1;
   outcome.visits = CountVisits(*inputs.project, inputs.factor ? nullptr : &inputs.areaFactors);
+  // Said before the job, since it changes what the job does to the streams.
+  const std::string streams = StreamFactorsLine(outcome.visits.streamAreas);
+  if (!streams.empty()) std::cout << streams << std::endl;
   if (!RunModule(options, inputs, outcome)) {
     *fault = "the scaling context could not start on " + outcome.projectFile.string();
     return 1;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "paths.h"
+#include "stream_factors.h"
 
 namespace zecli {
 
@@ -207,6 +208,8 @@ void PrintSummary(std::ostream& out, const Options& options, const JobInputs& in
              (outcome.cards.lists == 1 ? " list" : " lists"));
   }
   Line(out, "error lines:", std::to_string(outcome.errorLines));
+  const std::string streams = StreamFactorsLine(outcome.visits.streamAreas);
+  if (!streams.empty()) out << "  " << streams << '\n';
   const std::string off = options.noReport ? " (empty: --no-report)" : "";
   Line(out, "report:", Shown(inputs.reportFile, inputs) + off);
   Line(out, "error report:", Shown(outcome.errorFile, inputs) + off);

@@ -7,9 +7,12 @@ namespace zecli {
 
 namespace {
 
-bool HasFactor(const std::vector<AreaFactor>& factors, const std::string& name) {
-  return std::any_of(factors.begin(), factors.end(),
-                     [&name](const AreaFactor& factor) { return factor.name == name; });
+// The factor given for the area, or null.
+const AreaFactor* FactorOf(const std::vector<AreaFactor>& factors, const std::string& name) {
+  const auto found =
+      std::find_if(factors.begin(), factors.end(),
+                   [&name](const AreaFactor& factor) { return factor.name == name; });
+  return found == factors.end() ? nullptr : &*found;
 }
 
 int CountComponents(CzeProjectObject& area) {
@@ -32,10 +35,12 @@ Visits CountVisits(CzeProject& project, const std::vector<AreaFactor>* areaFacto
   CStrList names;
   project.GetAreas(names, 1);
   for (const auto& name : names.Items()) {
-    if (areaFactors && !HasFactor(*areaFactors, name)) continue;
+    const AreaFactor* factor = areaFactors ? FactorOf(*areaFactors, name) : nullptr;
+    if (areaFactors && !factor) continue;
     CzeProjectObject area(name.c_str(), kClassArea, project, 0);
     if (!area.IsValid()) continue;
     ++visits.areas;
+    if (factor && factor->percent != 100) visits.streamAreas.push_back(*factor);
     visits.components += CountComponents(area);
   }
   return visits;

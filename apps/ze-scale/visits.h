@@ -12,6 +12,9 @@ namespace zecli {
 struct Visits {
   int areas = 0;
   int components = 0;
+  // A per-area job: the visited areas whose factor is not 1, in the order
+  // visited; the streams, raw materials and products are scaled after each.
+  std::vector<AreaFactor> streamAreas;
 };
 
 // With `areaFactors` null (one factor for every area) every area is

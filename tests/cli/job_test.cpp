@@ -33,6 +33,10 @@ std::string Summary(const std::string& what, int areas, int components, int erro
          "  project:            " + project + "\n";
 }
 
+// The components of the example plant, all of which a job with one factor
+// visits.
+constexpr int kPlantComponents = 28;
+
 json LoadJson(const fs::path& file) { return json::parse(zetest::ReadFile(file)); }
 
 // A component of the project by its own name (after the item type code).
@@ -61,8 +65,8 @@ TEST_F(CliTest, ScalesTheExampleInPlaceAndSavesIt) {
 
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(Head(run.out),
-            Summary("scaled by factor 1.5", 4, 26, 4, "plant", "plant/project.json (saved)"));
+  EXPECT_EQ(Head(run.out), Summary("scaled by factor 1.5", 4, kPlantComponents, 4, "plant",
+                                   "plant/project.json (saved)"));
   const std::string report = zetest::ReadFile(plant / "scale.rep");
   EXPECT_EQ(report.rfind("\n\nProject: SOLVENT-PLANT\nTime: ", 0), 0u) << report.substr(0, 200);
   EXPECT_NE(report.find("\nScale Factor: 150.000000  Percent\nCM:1.000000\nMM:1.000000\n"),
@@ -98,7 +102,7 @@ TEST_F(CliTest, DryRunWritesTheReportsAndLeavesTheProjectAsItWas) {
 
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(zetest::ReadFile(plant / "project.json"), before);
-  EXPECT_EQ(run.out.rfind(Summary("scaled by factor 1.5 (dry run)", 4, 26, 4, "plant",
+  EXPECT_EQ(run.out.rfind(Summary("scaled by factor 1.5 (dry run)", 4, kPlantComponents, 4, "plant",
                                   "plant/project.json (not saved: --dry-run)"),
                           0),
             0u)
@@ -128,12 +132,13 @@ TEST_F(CliTest, OutputRunsOnACopyAndLeavesTheSourceUntouched) {
   EXPECT_EQ(Head(run.out),
             "SOLVENT-PLANT / BASE: scaled by factor 1.5\n"
             "  areas visited:      4\n"
-            "  components visited: 26\n"
-            "  error lines:        4\n"
-            "  report:             x1.5.rep\n"
-            "  error report:       runs/x1.5/scaleError.rep\n"
-            "  change table:       runs/x1.5/scale.csv\n"
-            "  project:            runs/x1.5/project.json (saved)\n");
+            "  components visited: " +
+                std::to_string(kPlantComponents) + "\n" +
+                "  error lines:        4\n"
+                "  report:             x1.5.rep\n"
+                "  error report:       runs/x1.5/scaleError.rep\n"
+                "  change table:       runs/x1.5/scale.csv\n"
+                "  project:            runs/x1.5/project.json (saved)\n");
 }
 
 TEST_F(CliTest, FactorOneRelocatesWithTheMmFactor) {
@@ -141,8 +146,8 @@ TEST_F(CliTest, FactorOneRelocatesWithTheMmFactor) {
 
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path out = work / "reloc";
-  EXPECT_EQ(Head(run.out),
-            Summary("relocated (factor 1)", 4, 26, 0, "reloc", "reloc/project.json (saved)"));
+  EXPECT_EQ(Head(run.out), Summary("relocated (factor 1)", 4, kPlantComponents, 0, "reloc",
+                                   "reloc/project.json (saved)"));
   EXPECT_NE(zetest::ReadFile(out / "scale.rep")
                 .find("\nScale Factor: 100.000000  Percent\n"
                       "CM:1.000000\nMM:1.150000\n"),
@@ -191,8 +196,8 @@ TEST_F(CliTest, OutputFolderMayEndInASeparator) {
   const Outcome run = Scale(Job({"-f", "1.5", "--output", "out/"}));
 
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Head(run.out),
-            Summary("scaled by factor 1.5", 4, 26, 4, "out", "out/project.json (saved)"));
+  EXPECT_EQ(Head(run.out), Summary("scaled by factor 1.5", 4, kPlantComponents, 4, "out",
+                                   "out/project.json (saved)"));
   EXPECT_EQ(zetest::ReadFile(work / "out" / "scaleError.rep"), kHeldAtOnePointFive);
 }
 
