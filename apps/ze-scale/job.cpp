@@ -197,7 +197,7 @@ int RunJob(const Options& options, JobInputs& inputs, JobOutcome& outcome, std::
   outcome.visits = CountVisits(*inputs.project, inputs.factor ? nullptr : &inputs.areaFactors);
   // Said before the job, since it changes what the job does to the streams.
   const std::string streams = StreamFactorsLine(outcome.visits.streamAreas);
-  if (!streams.empty()) std::cout << streams << std::endl;
+  if (!streams.empty() && !options.quiet) std::cout << streams << std::endl;
   if (!RunModule(options, inputs, outcome)) {
     *fault = "the scaling context could not start on " + outcome.projectFile.string();
     return 1;

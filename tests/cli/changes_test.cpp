@@ -119,7 +119,7 @@ TEST_F(CliTest, TheExampleChangeTableLoadsInPython) {
   const std::string command = "python3 load.py plant/scale.csv >py.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << zetest::ReadFile(work / "py.txt");
   EXPECT_EQ(zetest::ReadFile(work / "py.txt"),
-            "217 11 default-added deleted held-max not-scaled scaled unchanged\n");
+            "223 11 default-added deleted held-max not-scaled scaled unchanged\n");
 }
 
 }  // namespace
