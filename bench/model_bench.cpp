@@ -91,6 +91,35 @@ void BM_ScalePass(benchmark::State& state) {
 }
 BENCHMARK(BM_ScalePass)->Unit(benchmark::kMillisecond);
 
+// A list of 10000 cards of every component kind (NB32 with the card limits,
+// LIB, a Y card and its 1 card), rebuilt and recorded in the report.
+void BM_ScaleCards(benchmark::State& state) {
+  const fs::path folder = WorkFolder();
+  std::ofstream(folder / "card-limits.txt") << "[NB32]\ndiameter = 0.5, 10, , , 15, 250, ,\n";
+  auto project = CzeProject::FromJson(PlantText(), "plant.json", nullptr);
+  CzeScale ctx("PLANT", "BASE", (folder / "rules.txt").c_str(), "", (folder / "cards.rep").c_str(),
+               0, project.get());
+  ctx.m_bReport = 1;
+  CCardLimits limits((folder / "card-limits.txt").c_str(), "I-P");
+  ctx.m_pCardLimits = &limits;
+  CStrList cards;
+  for (int i = 0; i < 2500; ++i) {
+    cards.Append("NB32    4.0 120  CS FEED LINE", 0);
+    cards.Append("LIB CW HEADER  250    1800    12", 0);
+    cards.Append("Y  AGITATOR DRIVE", 0);
+    cards.Append("1  AGITATOR         75.0    1750   6000", 0);
+  }
+  for (auto _ : state) {
+    CzeSlot slot;
+    slot.SetValue(cards);
+    ctx.ScaleCards(slot, 1.5);
+    benchmark::DoNotOptimize(slot);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * cards.GetLength());
+  ctx.m_pCardLimits = nullptr;
+}
+BENCHMARK(BM_ScaleCards)->Unit(benchmark::kMillisecond);
+
 void BM_UnitsConversion(benchmark::State& state) {
   const double in = 12.5;
   for (auto _ : state) {
