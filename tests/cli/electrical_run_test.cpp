@@ -84,6 +84,13 @@ TEST_F(CliTest, TwoAreaFactorsMultiplyOnTheStreamsAndTheCommandSaysSo) {
   EXPECT_NEAR(Flow(Named(saved.at("streams"), "S-101 CRUDE FEED"), "Total Mass Flow"), 93600, 1e-6);
   EXPECT_NEAR(Rate(saved, 1805, "CRUDE SOLVENT"), 93600, 1e-6);
 
+  // -q: nothing but errors.
+  fs::remove_all(work / "out");
+  const Outcome quiet = Scale(Job(
+      {"-q", "--area-factor", "AREA    REACTION=150", "--area-factor", "AREA    SEPARATION=120"}));
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+
   // One area of a factor other than 1: nothing to tell.
   fs::remove_all(work / "out");
   const Outcome one = Scale(Job({"--area-factor", "AREA    REACTION=150"}));
