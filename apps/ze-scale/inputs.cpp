@@ -7,6 +7,7 @@
 #include "cards.h"
 #include "keydata32.h"
 #include "paths.h"
+#include "run_record.h"
 #include "textnum32.h"
 #include "values.h"
 
@@ -109,8 +110,23 @@ bool LoadProject(JobInputs& inputs, std::string* fault) {
     *fault = error.empty() ? inputs.projectFile.string() + ": cannot be loaded" : error;
     return false;
   }
-  // The model has accepted the text, so it is JSON.
-  inputs.before = Json::parse(text);
+  try {
+    inputs.before = Json::parse(text);
+  } catch (const Json::exception& e) {
+    *fault = inputs.projectFile.string() + ": not JSON the change table can read: " + e.what();
+    return false;
+  }
+  if (!inputs.historyEntry.is_null()) {
+    // The model holds the project as it is to be saved, its history with
+    // this job in it. The text is the model's own, so it loads again.
+    Json recorded = inputs.before;
+    AddHistoryEntry(recorded, inputs.historyEntry);
+    inputs.project = CzeProject::FromJson(recorded.dump(2), inputs.projectFile.c_str(), &error);
+    if (!inputs.project) {
+      *fault = inputs.projectFile.string() + ": the scaling history cannot be added: " + error;
+      return false;
+    }
+  }
   inputs.projectName = inputs.project->ProjectName();
   inputs.scenarioName = inputs.project->ScenarioName();
   inputs.loadSeconds = SecondsSince(start);
@@ -220,7 +236,8 @@ bool CheckReportPlace(const JobInputs& inputs, std::string* fault) {
                                 inputs.rulesFile,
                                 inputs.jobFolder / inputs.projectFile.filename(),
                                 inputs.jobFolder / "projinfo",
-                                inputs.jobFolder / "scaleError.rep"};
+                                inputs.jobFolder / "scaleError.rep",
+                                inputs.jobFolder / "scale-run.json"};
   if (inputs.cardLimitsFile) kept.push_back(*inputs.cardLimitsFile);
   if (!CheckPlace(inputs.reportFile, "report", kept, fault)) return false;
   kept.push_back(inputs.reportFile);
@@ -250,6 +267,7 @@ bool CheckWrites(const Options& options, JobInputs& inputs, std::string* fault) 
   if (!CheckReportPlace(inputs, fault)) return false;
   if (!CheckWritableFile(inputs.jobFolder / "scaleError.rep", pending, fault)) return false;
   if (!CheckWritableFile(inputs.changesFile, pending, fault)) return false;
+  if (!CheckWritableFile(inputs.jobFolder / "scale-run.json", pending, fault)) return false;
   return CheckWritableFile(inputs.reportFile, pending, fault);
 }
 
@@ -274,13 +292,22 @@ bool CheckProjectAndRules(const std::string& project, const std::string& rules, 
 
 bool CheckInputs(const Options& options, JobInputs& inputs, std::string* fault) {
   inputs.startFolder = fs::current_path();
+  inputs.startTime = std::chrono::system_clock::now();
   if (!CheckFactors(options, inputs, fault)) return false;
   if (!CheckSettings(options, inputs, fault)) return false;
+  // The rules file is read for the record before it is checked; a file that
+  // cannot be read is refused by the check below.
+  inputs.rulesFile = Absolute(options.rules);
+  inputs.rulesSha256 = FileSha256(inputs.rulesFile).value_or("");
+  if (!options.dryRun) inputs.historyEntry = HistoryEntry(options, inputs);
   if (!CheckProjectAndRules(options.project, options.rules, inputs, fault)) return false;
   if (!CheckCards(options, inputs, fault)) return false;
   if (!CheckWrites(options, inputs, fault)) return false;
   NoteUnknownAreas(inputs);
   NoteCardAttributes(inputs);
+  if (const auto earlier = EarlierScalingWarning(inputs.before); !earlier.empty()) {
+    inputs.warnings.push_back(earlier);
+  }
   return true;
 }
 

@@ -26,9 +26,11 @@ inline double SecondsSince(Clock::time_point start) {
 // another folder than the one ze-scale was started in.
 struct JobInputs {
   std::filesystem::path startFolder;  // where ze-scale was started
+  std::chrono::system_clock::time_point startTime;
   std::filesystem::path projectFile;  // the project.json given
   std::filesystem::path projinfo;     // beside it; may be missing
   std::filesystem::path rulesFile;
+  std::string rulesSha256;
   std::optional<std::filesystem::path> outputFolder;
   std::filesystem::path jobFolder;  // the project's folder, or the output folder
   std::filesystem::path reportFile;
@@ -45,6 +47,9 @@ struct JobInputs {
   std::string scenarioName;
   std::unique_ptr<CzeProject> project;
   Json before;  // the project file as it was read, for the change table
+  // A job's entry of the project's scaling history: the model is loaded
+  // with it added, so that a saved project holds it. Null for the check.
+  Json historyEntry;
   double loadSeconds = 0;
 
   // The attributes whose card records the job scales, and the card limits.

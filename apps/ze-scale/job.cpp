@@ -8,6 +8,7 @@
 #include "keydata32.h"
 #include "pgwin.h"
 #include "qwtdlg32.h"
+#include "run_record.h"
 #include "stream_factors.h"
 #include "textnum32.h"
 #include "ze_scale.h"
@@ -203,7 +204,8 @@ int RunJob(const Options& options, JobInputs& inputs, JobOutcome& outcome, std::
     return 1;
   }
   if (!WriteChanges(options, inputs, outcome, fault)) return 1;
-  if (options.dryRun) return 0;
+  const fs::path record = inputs.jobFolder / "scale-run.json";
+  if (options.dryRun) return WriteRunRecord(record, options, inputs, outcome, fault) ? 0 : 1;
 
   const auto start = Clock::now();
   std::string error;
@@ -213,7 +215,7 @@ int RunJob(const Options& options, JobInputs& inputs, JobOutcome& outcome, std::
   }
   outcome.saveSeconds = SecondsSince(start);
   outcome.saved = true;
-  return 0;
+  return WriteRunRecord(record, options, inputs, outcome, fault) ? 0 : 1;
 }
 
 }  // namespace zecli

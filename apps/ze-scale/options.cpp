@@ -31,6 +31,7 @@ void AddOptional(CLI::App& app, const char* names, const char* typeName,
 }  // namespace
 
 std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options) {
+  options.commandLine.assign(argv, argv + argc);
   CLI::App app{kDescription, "ze-scale"};
   app.footer(kFooter);
   app.set_version_flag("--version", ZE_SCALE_VERSION);

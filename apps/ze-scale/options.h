@@ -13,7 +13,8 @@ namespace zecli {
 enum class ProgressWhen { Auto, Always, Never };
 
 struct Options {
-  std::string project;  // a project folder or its project.json
+  std::vector<std::string> commandLine;  // every argument, the program's name first
+  std::string project;                   // a project folder or its project.json
   std::string rules;
   std::optional<std::string> factor;
   std::vector<std::string> areaFactors;  // NAME=PERCENT, as given

@@ -206,8 +206,14 @@ std::vector<Finding> CheckRules(const std::string& rules, const Json& project) {
       char value[6144];
       _ze_ld_10(rules.c_str(), section.c_str(), key, value, "");
       checker.CheckValue(section, key, value, line);
+      // Deleting what no object holds is what a second run does.
+      char rule[6144];
+      char first[128];
+      text_copy(rule, value);
+      list_pop_first(rule, first);
+      const bool deletes = SameNoCase(first, "_delete_");
       const auto names = held.find(lower(section));
-      if (!isUsed || names == held.end() || names->second.Has(key)) continue;
+      if (!isUsed || deletes || names == held.end() || names->second.Has(key)) continue;
       checker.Add(line, "[" + section + "] " + key +
                             ": no object that the section reaches holds this attribute, nor "
                             "its template" +

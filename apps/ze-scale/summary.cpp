@@ -200,6 +200,7 @@ void PrintSummary(std::ostream& out, const Options& options, const JobInputs& in
                                ? inputs.projectFile.string()
                                : inputs.projectName + " / " + inputs.scenarioName;
   out << name << ": " << What(inputs) << (options.dryRun ? " (dry run)" : "") << '\n';
+  Line(out, "rules:", Shown(inputs.rulesFile, inputs));
   Line(out, "areas visited:", std::to_string(outcome.visits.areas));
   Line(out, "components visited:", std::to_string(outcome.visits.components));
   if (!inputs.cardAttributes.empty() || !inputs.areaCardAttributes.empty()) {
@@ -214,6 +215,7 @@ void PrintSummary(std::ostream& out, const Options& options, const JobInputs& in
   Line(out, "report:", Shown(inputs.reportFile, inputs) + off);
   Line(out, "error report:", Shown(outcome.errorFile, inputs) + off);
   Line(out, "change table:", Shown(inputs.changesFile, inputs));
+  Line(out, "run record:", Shown(inputs.jobFolder / "scale-run.json", inputs));
   Line(out, "project:",
        Shown(outcome.projectFile, inputs) +
            (outcome.saved ? " (saved)" : " (not saved: --dry-run)"));

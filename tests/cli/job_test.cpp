@@ -24,12 +24,14 @@ std::string Head(const std::string& out) { return out.substr(0, out.find("By are
 // A summary as ze-scale prints it, up to its table by area.
 std::string Summary(const std::string& what, int areas, int components, int errors,
                     const std::string& folder, const std::string& project) {
-  return "SOLVENT-PLANT / BASE: " + what + "\n" + "  areas visited:      " + std::to_string(areas) +
-         "\n" + "  components visited: " + std::to_string(components) + "\n" +
+  return "SOLVENT-PLANT / BASE: " + what + "\n" + "  rules:              plant/rules.txt\n" +
+         "  areas visited:      " + std::to_string(areas) + "\n" +
+         "  components visited: " + std::to_string(components) + "\n" +
          "  error lines:        " + std::to_string(errors) + "\n" +
          "  report:             " + folder + "/scale.rep" + "\n" +
          "  error report:       " + folder + "/scaleError.rep" + "\n" +
          "  change table:       " + folder + "/scale.csv" + "\n" +
+         "  run record:         " + folder + "/scale-run.json" + "\n" +
          "  project:            " + project + "\n";
 }
 
@@ -131,6 +133,7 @@ TEST_F(CliTest, OutputRunsOnACopyAndLeavesTheSourceUntouched) {
   EXPECT_NE(zetest::ReadFile(out / "project.json"), zetest::ReadFile(plant / "project.json"));
   EXPECT_EQ(Head(run.out),
             "SOLVENT-PLANT / BASE: scaled by factor 1.5\n"
+            "  rules:              plant/rules.txt\n"
             "  areas visited:      4\n"
             "  components visited: " +
                 std::to_string(kPlantComponents) + "\n" +
@@ -138,6 +141,7 @@ TEST_F(CliTest, OutputRunsOnACopyAndLeavesTheSourceUntouched) {
                 "  report:             x1.5.rep\n"
                 "  error report:       runs/x1.5/scaleError.rep\n"
                 "  change table:       runs/x1.5/scale.csv\n"
+                "  run record:         runs/x1.5/scale-run.json\n"
                 "  project:            runs/x1.5/project.json (saved)\n");
 }
 

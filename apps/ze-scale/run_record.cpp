@@ -1,0 +1,160 @@
+#include "run_record.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <memory>
+
+#include "paths.h"
+
+namespace zecli {
+
+namespace {
+
+constexpr const char* kHistoryMember = "scaling_history";
+
+std::string IsoTime(std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+Json Factors(const JobInputs& inputs) {
+  if (inputs.factor) return *inputs.factor;
+  Json factors = Json::object();
+  for (const auto& factor : inputs.areaFactors) factors[factor.name] = factor.percent;
+  return factors;
+}
+
+std::string FactorText(const Json& entry) {
+  if (entry.contains("factor") && entry["factor"].is_number()) {
+    char text[64];
+    std::snprintf(text, sizeof text, "factor %g", entry["factor"].get<double>());
+    return text;
+  }
+  if (entry.contains("area_factors") && entry["area_factors"].is_object()) {
+    std::string text = "area factors";
+    const char* separator = " ";
+    for (const auto& [name, percent] : entry["area_factors"].items()) {
+      text += separator + ("\"" + name + "\" " + percent.dump() + "%");
+      separator = ", ";
+    }
+    return text;
+  }
+  return "an unknown factor";
+}
+
+}  // namespace
+
+std::optional<std::string> FileSha256(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                        EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+    return std::nullopt;
+  }
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    if (EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(in.gcount())) != 1) {
+      return std::nullopt;
+    }
+    if (in.eof()) break;
+  }
+  if (in.bad()) return std::nullopt;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::nullopt;
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
+  }
+  return hex;
+}
+
+Json HistoryEntry(const Options& options, const JobInputs& inputs) {
+  Json entry = Json::object();
+  entry["time"] = IsoTime(inputs.startTime);
+  entry["program"] = std::string("ze-scale ") + ZE_SCALE_VERSION;
+  entry["rules"] = inputs.rulesFile.string();
+  entry["rules_sha256"] = inputs.rulesSha256;
+  entry[inputs.factor ? "factor" : "area_factors"] = Factors(inputs);
+  entry["cm"] = inputs.cm;
+  entry["mm"] = inputs.mm;
+  entry["from_hz"] = options.fromHz;
+  entry["to_hz"] = options.toHz;
+  return entry;
+}
+
+std::string EarlierScalingWarning(const Json& project) {
+  const auto history = project.find(kHistoryMember);
+  if (history == project.end() || !history->is_array() || history->empty()) return {};
+  std::string earlier;
+  for (const auto& entry : *history) {
+    if (!entry.is_object()) continue;
+    const std::string time = entry.contains("time") && entry["time"].is_string()
+                                 ? entry["time"].get<std::string>()
+                                 : "an unknown date";
+    earlier += (earlier.empty() ? "" : "; ") + FactorText(entry) + " on " + time;
+  }
+  return "this project was scaled before (" + earlier +
+         "); this job scales the scaled values again, so the factors multiply";
+}
+
+void AddHistoryEntry(Json& project, Json entry) {
+  auto& history = project[kHistoryMember];
+  if (!history.is_array()) history = Json::array();
+  history.push_back(std::move(entry));
+}
+
+bool WriteRunRecord(const std::filesystem::path& file, const Options& options,
+                    const JobInputs& inputs, const JobOutcome& outcome, std::string* fault) {
+  Json record = HistoryEntry(options, inputs);
+  record["command_line"] = options.commandLine;
+  record["project"] = inputs.projectFile.string();
+  record["job_folder"] = inputs.jobFolder.string();
+  record["voltages"] = inputs.voltages;
+  record["electrical"] = options.electrical;
+  record["wire_size_units"] = options.wireSizeUnits;
+  record["report_switch"] = !options.noReport;
+  record["dry_run"] = options.dryRun;
+  record["saved"] = outcome.saved;
+  record["report"] = inputs.reportFile.string();
+  record["error_report"] = outcome.errorFile.string();
+  record["change_table"] = inputs.changesFile.string();
+  Json counts = Json::object();
+  counts["areas_visited"] = outcome.visits.areas;
+  counts["components_visited"] = outcome.visits.components;
+  counts["error_lines"] = outcome.errorLines;
+  const std::pair<const char*, ChangeStatus> statuses[] = {
+      {"not_reached", ChangeStatus::NotScaled},      {"scaled", ChangeStatus::Scaled},
+      {"held_min", ChangeStatus::HeldMin},           {"held_max", ChangeStatus::HeldMax},
+      {"default_added", ChangeStatus::DefaultAdded}, {"deleted", ChangeStatus::Deleted},
+      {"relocated", ChangeStatus::Relocated},        {"unchanged", ChangeStatus::Unchanged}};
+  for (const auto& [name, status] : statuses) {
+    int count = 0;
+    for (const auto& row : outcome.changes) count += row.status == status;
+    counts[name] = count;
+  }
+  record["counts"] = counts;
+
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (out) {
+    out << record.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    out.close();
+  }
+  if (!out) {
+    *fault = file.string() + ": the run record cannot be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zecli

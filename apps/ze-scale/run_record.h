@@ -1,0 +1,36 @@
+// The record of a run: scale-run.json in the job's folder, and the entry of
+// the project's scaling history ("scaling_history", a member of the project
+// file that older versions keep as they keep every member they do not know).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "inputs.h"
+#include "job.h"
+#include "options.h"
+
+namespace zecli {
+
+// The SHA-256 of a file's bytes in lower-case hex, or nothing when it cannot
+// be read.
+std::optional<std::string> FileSha256(const std::filesystem::path& file);
+
+// The history entry of this job: its time, the program version, the rules
+// file and its SHA-256, the factor or the area factors, the CM and MM factors.
+Json HistoryEntry(const Options& options, const JobInputs& inputs);
+
+// What the warning of a job on a project scaled before says: the earlier
+// factors and dates, and that the factors multiply. Empty for a project
+// without a history.
+std::string EarlierScalingWarning(const Json& project);
+
+// Appends the entry to the project's history, made an array if it is none.
+void AddHistoryEntry(Json& project, Json entry);
+
+// Writes scale-run.json; false with the fault naming the file.
+bool WriteRunRecord(const std::filesystem::path& file, const Options& options,
+                    const JobInputs& inputs, const JobOutcome& outcome, std::string* fault);
+
+}  // namespace zecli

@@ -1,0 +1,53 @@
+// The record of a run (scale-run.json) and the project's scaling history.
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "cli_fixture.h"
+
+namespace zecli_test {
+namespace {
+
+using nlohmann::json;
+
+TEST_F(CliTest, TheRunRecordNamesTheRulesTheFactorsAndTheCounts) {
+  const Outcome run = Scale({"plant", "--rules", "plant/rules.txt", "-a", "AREA    REACTION=150",
+                             "--mm", "1.1", "--output", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json record = json::parse(zetest::ReadFile(work / "out" / "scale-run.json"));
+  EXPECT_EQ(record.at("program").get<std::string>().rfind("ze-scale ", 0), 0u);
+  EXPECT_EQ(record.at("rules"), At("plant/rules.txt"));
+  EXPECT_EQ(record.at("area_factors"), json({{"AREA    REACTION", 150}}));
+  EXPECT_EQ(record.at("mm"), 1.1);
+  EXPECT_EQ(record.at("command_line").back(), "out");
+  EXPECT_EQ(record.at("counts").at("components_visited"), 6);
+  EXPECT_EQ(record.at("counts").at("held_max"), 1);
+  EXPECT_TRUE(record.at("saved").get<bool>());
+  EXPECT_NE(record.at("time").get<std::string>().find('T'), std::string::npos);
+
+  // The hash is of the file's bytes, as sha256sum gives it.
+  zetest::WriteFile(work / "r.txt", "[AREA]\nCpAreaLength = 0.5\n");
+  ASSERT_EQ(Scale({"plant", "-r", "r.txt", "-f", "2", "--dry-run", "-q", "-o", "dry"}).status, 0);
+  EXPECT_EQ(json::parse(zetest::ReadFile(work / "dry" / "scale-run.json")).at("rules_sha256"),
+            "f69550ed6cb52fa3b0e14818e3645116a7318b9d00a994def6e5c68bbe505226");
+}
+
+TEST_F(CliTest, TheSavedProjectKeepsItsHistoryAndASecondJobWarns) {
+  Outcome run = Scale({"plant", "--rules", "plant/rules.txt", "-f", "1.5"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json saved = json::parse(zetest::ReadFile(plant / "project.json"));
+  ASSERT_EQ(saved.at("scaling_history").size(), 1u);
+  const json& entry = saved.at("scaling_history").at(0);
+  EXPECT_EQ(entry.at("factor"), 1.5);
+  const std::string time = entry.at("time");
+
+  run = Scale({"plant", "--rules", "plant/rules.txt", "-f", "2", "--dry-run"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "ze-scale: warning: this project was scaled before (factor 1.5 on " + time +
+                         "); this job scales the scaled values again, so the factors multiply\n");
+  // A dry run adds nothing to the history.
+  EXPECT_EQ(json::parse(zetest::ReadFile(plant / "project.json")).at("scaling_history").size(), 1u);
+}
+
+}  // namespace
+}  // namespace zecli_test
