@@ -6,7 +6,7 @@
 // without regard to letter case and blanks around them; a name the table
 // does not hold goes to udunits2 as it is written ("kPa", "lbf/in^2").
 // The unit system is read on first use and converters are cached per pair
-// of names. Not thread-safe.
+// of names, for the 4096 pairs used most recently. Not thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +45,10 @@ int units_adjust(const char* from, const char* to, const double* in, double* out
                  char (&message)[N], const char* reserved, const char* mode) {
   return units_adjust(from, to, in, out, message, N, reserved, mode);
 }
+
+// How many pairs of unit names the converter cache holds now (at most 4096,
+// however many names a long-running host has met).
+std::size_t units_cached_pairs();
 
 // Wire sizes between "AWG" (gauges 20 to 4/0, then kcmil 250, 300, 350,
 // 400, 500, 600, 700, 750, 800, 900 and 1000) and

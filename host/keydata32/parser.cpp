@@ -29,6 +29,12 @@ class Parser {
   // One line without its line end; false with m_error set on a syntax error.
   bool Line(std::string_view raw) {
     ++m_number;
+    // A NUL would cut a name or a value where the module reads it as a C
+    // string: the file is refused rather than read otherwise than written.
+    const std::size_t nul = raw.find('\0');
+    if (nul != std::string_view::npos) {
+      return Fail("a NUL byte at column " + std::to_string(nul + 1));
+    }
     const std::string_view line = Trim(raw);
     if (line.empty() || line.front() == ';' || line.front() == '#') return true;
     if (line.front() == '[') return SectionLine(line);
@@ -83,15 +89,17 @@ bool ParseKeyedText(std::string_view path, std::string_view text, KeyedFile& fil
                     std::string& error) {
   if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
   Parser parser(path, file);
+  // CR, LF and CR LF each end a line.
   while (!text.empty()) {
-    const std::size_t end = text.find('\n');
+    const std::size_t end = text.find_first_of("\r\n");
     const std::string_view line = text.substr(0, end);
     if (!parser.Line(line)) {
       error = parser.Error();
       return false;
     }
     if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
+    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    text.remove_prefix(end + (crlf ? 2 : 1));
   }
   return true;
 }

@@ -98,6 +98,7 @@ UnitConversions::UnitConversions() : system_(std::make_unique<System>()) {
 
 UnitConversions::~UnitConversions() {
   cache_.clear();
+  recent_.clear();
   system_.reset();
 }
 
@@ -105,8 +106,17 @@ const UnitConversion& UnitConversions::find(std::string_view from, std::string_v
   key_.assign(from);
   key_.push_back('\0');  // cannot occur in a name
   key_.append(to);
-  if (const auto known = cache_.find(key_); known != cache_.end()) return *known->second;
-  return *cache_.emplace(key_, resolve(from, to)).first->second;
+  if (const auto known = cache_.find(key_); known != cache_.end()) {
+    recent_.splice(recent_.begin(), recent_, known->second);
+    return *known->second->conversion;
+  }
+  if (cache_.size() >= kCachedPairs) {
+    cache_.erase(recent_.back().key);
+    recent_.pop_back();
+  }
+  recent_.push_front(Cached{key_, resolve(from, to)});
+  cache_.emplace(recent_.front().key, recent_.begin());
+  return *recent_.front().conversion;
 }
 
 std::unique_ptr<UnitConversion> UnitConversions::resolve(std::string_view from,

@@ -1,9 +1,13 @@
 // The udunits2 unit system behind units_adjust, loaded on first use, and
-// the converters found so far, one per pair of names as the caller wrote
-// them (after trimming), so that a pair costs one hash lookup once known.
-// Not thread-safe.
+// the converters of the pairs of names (as the caller wrote them, after
+// trimming) used most recently, so that a pair costs one hash lookup once
+// known. The cache holds at most kCachedPairs pairs: a host that stays
+// loaded all day and meets ever new names does not grow without end; the
+// pair used longest ago goes first. Not thread-safe.
 #pragma once
 
+#include <cstddef>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,8 +46,13 @@ class UnitConversions {
   // The one table of the process; the unit system is read on first use.
   static UnitConversions& instance();
 
-  // The conversion of `from` into `to` (both trimmed and not empty).
+  static constexpr std::size_t kCachedPairs = 4096;
+
+  // The conversion of `from` into `to` (both trimmed and not empty). Valid
+  // until the next call.
   const UnitConversion& find(std::string_view from, std::string_view to);
+  // How many pairs the cache holds.
+  std::size_t cached() const { return cache_.size(); }
 
   UnitConversions(const UnitConversions&) = delete;
   UnitConversions& operator=(const UnitConversions&) = delete;
@@ -55,7 +64,12 @@ class UnitConversions {
   std::unique_ptr<UnitConversion> resolve(std::string_view from, std::string_view to) const;
 
   std::unique_ptr<System> system_;
-  std::unordered_map<std::string, std::unique_ptr<UnitConversion>> cache_;
+  struct Cached {
+    std::string key;
+    std::unique_ptr<UnitConversion> conversion;
+  };
+  std::list<Cached> recent_;  // the most recently used first
+  std::unordered_map<std::string_view, std::list<Cached>::iterator> cache_;  // keys of recent_
   std::string key_;  // reused for every lookup, so that a known pair allocates nothing
 };
 

@@ -51,3 +51,5 @@ int units_adjust(const char* from, const char* to, const double* in, double* out
   put_message(message, messageSize, "");
   return 1;
 }
+
+std::size_t units_cached_pairs() { return measure32_detail::UnitConversions::instance().cached(); }

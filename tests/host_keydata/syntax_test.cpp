@@ -30,6 +30,10 @@ TEST(KeyDataSyntax, ErrorsFailTheOpenAndNameFileLineAndFault) {
       {"\xEF\xBB\xBF"
        "foo\n",
        "bad.ini:1: expected '=' in \"foo\""},
+      {"; c\r[a]\rbad\r", "bad.ini:3: expected '=' in \"bad\""},
+      // A NUL would cut a name or value where it is read as a C string.
+      {std::string("[a]\r\nk = va\0lue\n", 16), "bad.ini:2: a NUL byte at column 7"},
+      {std::string("[s\0x]\n", 7), "bad.ini:1: a NUL byte at column 3"},
   };
   for (const auto& c : cases) {
     zetest::CapturedMessages messages;
@@ -85,6 +89,18 @@ TEST(KeyDataSyntax, ReadsAFileWithBomAndCrlf) {
   EXPECT_EQ(_ze_ld_10("projinfo", "Project Information", "Units of Measure", value, ""), 1);
   EXPECT_STREQ(value, "METRIC");
   EXPECT_EQ(_ze_ld_34("projinfo"), 1);
+}
+
+// A file saved with CR alone between lines is read line by line, not as
+// one comment.
+TEST(KeyDataSyntax, CrAloneEndsALineAsLfAndCrlfDo) {
+  const zetest::ScopedKeyData file("cr.ini", "; rules\r[a]\rk = 1\r\n[b]\nj = 2");
+  char value[128];
+  EXPECT_EQ(_ze_ld_10(file.Path(), "a", "k", value, ""), 1);
+  EXPECT_STREQ(value, "1");
+  EXPECT_EQ(_ze_ld_10(file.Path(), "b", "j", value, ""), 1);
+  EXPECT_STREQ(value, "2");
+  EXPECT_EQ(keydata_line(file.Path(), "b", "j"), 5);
 }
 
 TEST(KeyDataSyntax, AMissingFileFailsQuietly) {

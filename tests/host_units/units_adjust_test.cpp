@@ -254,4 +254,21 @@ TEST(UnitsAdjust, ManyConversionsOfOnePairGiveTheSameValue) {
   }
 }
 
+// A long-running host meets ever new names: the cache keeps a bounded set
+// of the pairs used last, and a pair that left it converts as before.
+TEST(UnitsAdjust, TheConverterCacheStaysBoundedAndForgetsNothingItNeeds) {
+  char message[128];
+  const double in = 2;
+  double out = 0;
+  ASSERT_NE(units_adjust("FEET", "INCH", &in, &out, message, "", "b"), 0);
+  for (int i = 0; i < 5000; ++i) {
+    const std::string name = "NOSUCHUNIT" + std::to_string(i);
+    EXPECT_EQ(units_adjust(name.c_str(), "INCH", &in, &out, message, "", "b"), 0);
+    ASSERT_LE(units_cached_pairs(), 4096u);
+  }
+  EXPECT_EQ(units_cached_pairs(), 4096u);
+  ASSERT_NE(units_adjust("FEET", "INCH", &in, &out, message, "", "b"), 0);
+  EXPECT_DOUBLE_EQ(out, 24);
+}
+
 }  // namespace
