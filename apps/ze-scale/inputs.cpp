@@ -2,11 +2,11 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "cards.h"
 #include "keydata32.h"
 #include "paths.h"
+#include "project_tree.h"
 #include "run_record.h"
 #include "textnum32.h"
 #include "values.h"
@@ -17,15 +17,6 @@ namespace {
 
 constexpr std::size_t kMaxAttributeNameLength = 127;
 constexpr std::size_t kMaxCardLimitsPathLength = 255;
-
-bool ReadText(const fs::path& file, std::string& text) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return !in.bad();
-}
 
 bool ReadFactorOption(const char* option, const std::string& text, double& value,
                       std::string* fault) {
@@ -99,23 +90,25 @@ bool FindProjectFile(const std::string& given, fs::path& file, std::string* faul
 
 bool LoadProject(JobInputs& inputs, std::string* fault) {
   const auto start = Clock::now();
-  std::string text;
-  if (!ReadText(inputs.projectFile, text)) {
+  if (!std::ifstream(inputs.projectFile, std::ios::binary)) {
     *fault = inputs.projectFile.string() + ": cannot be read";
     return false;
   }
+  // The model reads the file itself, at its size; the tree for the checks
+  // and the change table is read straight from the file as well, so that no
+  // whole copy of the text is kept beside them.
   std::string error;
-  inputs.project = CzeProject::FromJson(text, inputs.projectFile.c_str(), &error);
+  inputs.project = CzeProject::Open(inputs.projectFile.string(), &error);
   if (!inputs.project) {
     *fault = error.empty() ? inputs.projectFile.string() + ": cannot be loaded" : error;
     return false;
   }
-  try {
-    inputs.before = Json::parse(text);
-  } catch (const Json::exception& e) {
-    *fault = inputs.projectFile.string() + ": not JSON the change table can read: " + e.what();
+  std::optional<Json> tree = ReadProjectTree(inputs.projectFile);
+  if (!tree) {
+    *fault = inputs.projectFile.string() + ": not JSON the change table can read";
     return false;
   }
+  inputs.before = std::move(*tree);
   if (!inputs.historyEntry.is_null()) {
     // The model holds the project as it is to be saved, its history with
     // this job in it. The text is the model's own, so it loads again.
