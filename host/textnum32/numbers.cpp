@@ -45,12 +45,23 @@ int compiler_round_to_sigfig(double value, int figures, double* out) {
   *out = value;
   if (figures < 1 || figures >= kExactDigits || value == 0 || !std::isfinite(value)) return 1;
 
-  // The exact decimal value as "d.ddd...e±x"; to_chars writes the exact
-  // expansion when asked for this many digits, so no rounding happens here.
+  // The decimal value as "d.ddd...e±x". Only the digits kept and the first
+  // one dropped count, and they are those of the exact expansion, unless a
+  // carry of to_chars' own rounding reached them: then every digit between
+  // was turned to 0. A few guard digits decide it nearly always; the exact
+  // expansion (to_chars writes it whole when asked for this many digits) is
+  // written only when they do not.
   char exact[kExactDigits + 32];
-  const auto written = std::to_chars(exact, exact + sizeof exact, std::fabs(value),
-                                     std::chars_format::scientific, kExactDigits);
+  constexpr int kGuardDigits = 20;
+  auto written = std::to_chars(exact, exact + sizeof exact, std::fabs(value),
+                               std::chars_format::scientific, figures - 1 + kGuardDigits);
   if (written.ec != std::errc()) return 1;
+  const std::string_view guards(exact + 2 + figures, kGuardDigits - 1);
+  if (guards.find_first_not_of('0') == std::string_view::npos) {
+    written = std::to_chars(exact, exact + sizeof exact, std::fabs(value),
+                            std::chars_format::scientific, kExactDigits);
+    if (written.ec != std::errc()) return 1;
+  }
   const std::string_view text(exact, static_cast<std::size_t>(written.ptr - exact));
   const std::size_t e = text.find('e');
   if (e == std::string_view::npos) return 1;

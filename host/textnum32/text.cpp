@@ -98,7 +98,9 @@ void text_pad_end(char* text, std::size_t size, std::size_t width, char pad) {
 
 int text_compare_nocase(std::string_view a, std::string_view b) {
   const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-  for (std::size_t i = 0; i < common; ++i) {
+  std::size_t i = 0;
+  while (i < common && a[i] == b[i]) ++i;  // the bytes alike need no folding
+  for (; i < common; ++i) {
     const char x = Lower(a[i]);
     const char y = Lower(b[i]);
     if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;

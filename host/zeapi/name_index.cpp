@@ -1,6 +1,7 @@
 // Case-insensitive lookup of the members of a JSON object.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "model.h"
 #include "textnum32.h"
@@ -30,7 +31,9 @@ constexpr std::size_t kScanned = 8;
 }  // namespace
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && text_compare_nocase(a, b) == 0;
+  // Names are mostly spelled alike: the bytes are compared first.
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0 ||
+                                  text_compare_nocase(a, b) == 0);
 }
 
 std::ptrdiff_t NameIndex::Build(const Value& members) {

@@ -1,6 +1,7 @@
 #include "context/report_line.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,37 @@ void FormatLine(CzeScale& ctx, const char* format, ...) {
   if (written >= static_cast<int>(sizeof ctx.m_szLine)) {
     EndAtCharacter(ctx.m_szLine, sizeof ctx.m_szLine - 1);
   }
+}
+
+void FormatValueLine(CzeScale& ctx, std::string_view key, double oldValue, double newValue,
+                     std::string_view units) {
+  char* const line = ctx.m_szLine;
+  const std::size_t room = sizeof ctx.m_szLine - 1;  // and the terminating NUL
+  std::size_t length = 0;
+  bool cut = false;
+  const auto put = [&](std::string_view text) {
+    const std::size_t n = std::min(text.size(), room - length);
+    std::memcpy(line + length, text.data(), n);
+    length += n;
+    cut = cut || n < text.size();
+  };
+  const auto number = [&](double value) {
+    // Six decimals, as "%f" writes them (to_chars rounds as printf does).
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    put(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+  };
+  put("\n||");
+  put(key);
+  put("|");
+  number(oldValue);
+  put("|");
+  number(newValue);
+  put("|");
+  put(units);
+  put("\n");
+  line[length] = '\0';
+  if (cut) EndAtCharacter(line, length);
 }
 
 void ReportWhole(CzeScale& ctx, std::string_view text) {

@@ -13,6 +13,12 @@ namespace zescale {
 // UTF-8 character boundary.
 void FormatLine(CzeScale& ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The report record of a value, "\n||<key>|<old>|<new>|<units>\n" with the
+// numbers as "%f" writes them, into ctx.m_szLine as FormatLine would format
+// it; written for every attribute a pass visits, so without printf.
+void FormatValueLine(CzeScale& ctx, std::string_view key, double oldValue, double newValue,
+                     std::string_view units);
+
 // Writes `text` to the scaling report through m_szLine, whole: a text the
 // line buffer cannot hold goes in pieces, one after the other, so that the
 // report receives every byte of it.

@@ -70,7 +70,7 @@ void RelocateKey(CzeScale& ctx, const char* section, const char* key, CzeValueOb
     case zescale::KeyClass::kOther:
       break;
   }
-  zescale::FormatLine(ctx, "\n||%s|%f|%f|%s\n", key, oldValue, newValue, rest);
+  zescale::FormatValueLine(ctx, key, oldValue, newValue, rest);
   ctx.AddToReport(0);
 
   // A value that is not finite has no number text: written as one, "inf" or

@@ -185,7 +185,7 @@ void ScaleKey(CzeScale& ctx, const char* section, const char* key, CzeValueObjec
                         object->ObjectName(), info.displayName.Text(), original.value);
     ctx.AddToReport(1);
   }
-  zescale::FormatLine(ctx, "\n||%s|%f|%f|%s\n", key, original.value, scaled, original.units);
+  zescale::FormatValueLine(ctx, key, original.value, scaled, original.units);
   ctx.AddToReport(0);
   object->SetValue(key, scaled, original.units, 0);
 }
