@@ -1,5 +1,7 @@
 #include "inputs.h"
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <set>
 
@@ -8,6 +10,7 @@
 #include "paths.h"
 #include "project_tree.h"
 #include "run_record.h"
+#include "suggest.h"
 #include "textnum32.h"
 #include "values.h"
 
@@ -248,6 +251,18 @@ bool CheckWrites(const Options& options, JobInputs& inputs, std::string* fault) 
     if (!CheckOutputFolder(*inputs.outputFolder, fault)) return false;
     inputs.jobFolder = *inputs.outputFolder;
     pending = inputs.jobFolder;
+  } else if (options.dryRun) {
+    // A dry run leaves the project's folder as it was: the job runs on a
+    // copy in a new folder of its own.
+    std::error_code ec;
+    std::string folder = (fs::temp_directory_path(ec) / "ze-scale-dry-run-XXXXXX").string();
+    if (ec || ::mkdtemp(folder.data()) == nullptr) {
+      *fault = folder + ": the folder of the dry run cannot be created";
+      return false;
+    }
+    inputs.outputFolder = folder;
+    inputs.temporaryOutput = true;
+    inputs.jobFolder = folder;
   } else if (!CheckWritableFolder(inputs.jobFolder, fault)) {
     // The reports are written there even on a dry run, and the save writes
     // a temporary file beside the project.
@@ -264,23 +279,41 @@ bool CheckWrites(const Options& options, JobInputs& inputs, std::string* fault) 
   return CheckWritableFile(inputs.reportFile, pending, fault);
 }
 
-void NoteUnknownAreas(JobInputs& inputs) {
+// An area factor must name an area of the project, exactly as it is spelt
+// there: a factor that names none would leave the area it was meant for
+// unscaled without a word.
+bool CheckAreaNames(const Options& options, const JobInputs& inputs, std::string* fault) {
   CStrList list;
   inputs.project->GetAreas(list, 1);
   const std::set<std::string> areas(list.Items().begin(), list.Items().end());
   for (const auto& factor : inputs.areaFactors) {
     if (areas.count(factor.name)) continue;
-    inputs.warnings.push_back("no area \"" + factor.name + "\" in " + inputs.projectFile.string() +
-                              "; its factor is not used");
+    const std::string source =
+        options.areaFactorsFile ? Absolute(*options.areaFactorsFile).string() : "--area-factor";
+    *fault = source + ": no area \"" + factor.name + "\" in " + inputs.projectFile.string() +
+             DidYouMean(factor.name, list.Items(), "\"", "\"") +
+             "; ze-scale --list-areas PROJECT lists the area names";
+    return false;
   }
+  return true;
 }
 
 }  // namespace
+
+bool LoadProjectFile(const std::string& project, JobInputs& inputs, std::string* fault) {
+  return FindProjectFile(project, inputs.projectFile, fault) && LoadProject(inputs, fault);
+}
 
 bool CheckProjectAndRules(const std::string& project, const std::string& rules, JobInputs& inputs,
                           std::string* fault) {
   if (inputs.startFolder.empty()) inputs.startFolder = fs::current_path();
   return CheckProject(project, inputs, fault) && CheckRulesFile(rules, inputs, fault);
+}
+
+void DropTemporaryOutput(const JobInputs& inputs) {
+  if (!inputs.temporaryOutput || !inputs.outputFolder) return;
+  std::error_code ec;
+  fs::remove_all(*inputs.outputFolder, ec);
 }
 
 bool CheckInputs(const Options& options, JobInputs& inputs, std::string* fault) {
@@ -295,8 +328,11 @@ bool CheckInputs(const Options& options, JobInputs& inputs, std::string* fault) 
   if (!options.dryRun) inputs.historyEntry = HistoryEntry(options, inputs);
   if (!CheckProjectAndRules(options.project, options.rules, inputs, fault)) return false;
   if (!CheckCards(options, inputs, fault)) return false;
-  if (!CheckWrites(options, inputs, fault)) return false;
-  NoteUnknownAreas(inputs);
+  if (!CheckAreaNames(options, inputs, fault)) return false;
+  if (!CheckWrites(options, inputs, fault)) {
+    DropTemporaryOutput(inputs);
+    return false;
+  }
   NoteCardAttributes(inputs);
   if (const auto earlier = EarlierScalingWarning(inputs.before); !earlier.empty()) {
     inputs.warnings.push_back(earlier);

@@ -32,6 +32,7 @@ struct JobInputs {
   std::filesystem::path rulesFile;
   std::string rulesSha256;
   std::optional<std::filesystem::path> outputFolder;
+  bool temporaryOutput = false;     // the new folder of a dry run without --output
   std::filesystem::path jobFolder;  // the project's folder, or the output folder
   std::filesystem::path reportFile;
   std::filesystem::path changesFile;  // scale.csv beside the report, or --changes
@@ -64,11 +65,17 @@ struct JobInputs {
   std::vector<std::string> warnings;
 };
 
+// Removes the folder a dry run made, when the job is not to run after all.
+void DropTemporaryOutput(const JobInputs& inputs);
+
 // Checks the command line, the project, the rules file, the area factors,
 // the report and the output folder, loading the project on the way. Gives
 // true and fills `inputs`; or false and the fault (naming the file or the
 // option, and what is wrong), having written nothing.
 bool CheckInputs(const Options& options, JobInputs& inputs, std::string* fault);
+
+// The project alone, found from a folder or its project.json and loaded.
+bool LoadProjectFile(const std::string& project, JobInputs& inputs, std::string* fault);
 
 // The project and the rules file alone (what `ze-scale check` reads): loads
 // the project, reads the rules file and checks it against the project into

@@ -10,6 +10,7 @@
 #include "check_command.h"
 #include "inputs.h"
 #include "job.h"
+#include "list_areas.h"
 #include "options.h"
 #include "paths.h"
 #include "summary.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   }
   Options options;
   if (const auto status = ParseOptions(argc, argv, options)) return *status;
+  if (options.listAreas) return ListAreas(*options.listAreas);
   try {
     JobInputs inputs;
     std::string fault;
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
       if (!finding.unreached) findings.push_back(FindingLine(rules, finding));
     }
     if (options.strict && !findings.empty()) {
+      DropTemporaryOutput(inputs);
       for (const auto& finding : findings) std::cerr << "ze-scale: " << finding << '\n';
       std::cerr << "ze-scale: --strict: " << findings.size()
                 << (findings.size() == 1 ? " finding" : " findings")

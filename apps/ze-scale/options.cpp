@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
+
+#include "suggest.h"
 
 namespace zecli {
 
@@ -18,7 +21,13 @@ constexpr const char* kFooter =
     "--output), where projinfo is read and scaleError.rep is written.\n"
     "Exit status: 0 done, 1 the job could not run or the project could not be saved, 2 an input "
     "is wrong (nothing was written), 3 the rules check has findings and --strict was given.\n"
-    "ze-scale check PROJECT --rules FILE checks the rules file against the project alone.";
+    "ze-scale check PROJECT --rules FILE checks the rules file against the project alone; "
+    "ze-scale --list-areas PROJECT lists its areas.\n"
+    "\n"
+    "Examples:\n"
+    "  ze-scale plant --rules plant/rules.txt --factor 1.5 --output out/plant-x1.5\n"
+    "  ze-scale plant --rules plant/rules.txt --area-factor 'AREA    REACTION=150' --dry-run\n"
+    "  ze-scale check plant --rules plant/rules.txt";
 
 // Records an optional text only when the option was given.
 void AddOptional(CLI::App& app, const char* names, const char* typeName,
@@ -28,13 +37,41 @@ void AddOptional(CLI::App& app, const char* names, const char* typeName,
       ->type_name(typeName);
 }
 
+// " (did you mean --x?)" for the first option of the command line that the
+// program does not know and that is close to one it does.
+std::string UnknownOptionHint(const CLI::App& app, int argc, const char* const* argv) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const auto& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg.rfind("--", 0) != 0) continue;
+    arg = arg.substr(0, arg.find('='));
+    if (std::find(names.begin(), names.end(), arg) != names.end()) continue;
+    if (const auto hint = DidYouMean(arg, names); !hint.empty()) return hint;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options) {
   options.commandLine.assign(argv, argv + argc);
   CLI::App app{kDescription, "ze-scale"};
   app.footer(kFooter);
-  app.set_version_flag("--version", ZE_SCALE_VERSION);
+  app.set_version_flag("--version", std::string("ze-scale ") + ZE_SCALE_VERSION);
+  app.add_option_function<std::string>(
+         "--list-areas",
+         [&options](const std::string& project) {
+           options.listAreas = project;
+           // Nothing else of the command line is needed.
+           throw CLI::Success();
+         },
+         "print every area name of PROJECT (quoted) with its component count")
+      ->type_name("PROJECT")
+      ->trigger_on_parse();
 
   app.add_option("PROJECT", options.project, "a project folder, or its project.json")
       ->required()
@@ -116,8 +153,11 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, Options& opti
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
+  } catch (const CLI::Success&) {
+    return std::nullopt;  // --list-areas
   } catch (const CLI::ParseError& e) {
-    std::cerr << "ze-scale: " << e.what() << "\nRun with --help for more information.\n";
+    std::cerr << "ze-scale: " << e.what() << UnknownOptionHint(app, argc, argv)
+              << "\nRun with --help for more information.\n";
     return 2;
   }
   options.changesJson = changesFormat == "json";

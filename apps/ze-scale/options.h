@@ -32,13 +32,14 @@ struct Options {
   bool dryRun = false;
   bool showErrors = false;
   bool timings = false;
-  bool strict = false;                 // findings of the rules check refuse the job
-  std::optional<std::string> changes;  // the change table (default: scale.csv beside the report)
-  bool changesJson = false;            // --changes-format json
-  bool quiet = false;                  // -q: nothing but errors
-  bool verbose = false;                // -v: the components not reached too
-  std::vector<std::string> cards;      // component attributes holding cards
-  std::vector<std::string> areaCards;  // area attributes holding cards
+  bool strict = false;                   // findings of the rules check refuse the job
+  std::optional<std::string> changes;    // the change table (default: scale.csv beside the report)
+  bool changesJson = false;              // --changes-format json
+  bool quiet = false;                    // -q: nothing but errors
+  bool verbose = false;                  // -v: the components not reached too
+  std::optional<std::string> listAreas;  // --list-areas PROJECT: only list its areas
+  std::vector<std::string> cards;        // component attributes holding cards
+  std::vector<std::string> areaCards;    // area attributes holding cards
   std::optional<std::string> cardLimits;
   ProgressWhen progress = ProgressWhen::Auto;
 };

@@ -224,6 +224,11 @@ void PrintSummary(std::ostream& out, const Options& options, const JobInputs& in
          "load " + Seconds(outcome.loadSeconds) + ", scaling " + Seconds(outcome.scaleSeconds) +
              ", save " + Seconds(outcome.saveSeconds));
   }
+  if (inputs.temporaryOutput) {
+    out << "The dry run ran on a copy in " << inputs.jobFolder.string()
+        << "/, where its reports are; " << Shown(inputs.projectFile.parent_path(), inputs)
+        << " is left as it was.\n";
+  }
   PrintAreaTable(out, inputs, outcome);
   if (options.verbose) PrintNotReached(out, outcome);
   if (!options.showErrors) return;

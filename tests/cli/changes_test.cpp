@@ -45,10 +45,10 @@ class ChangesTest : public CliTest {
 };
 
 TEST_F(ChangesTest, EveryVisitedAttributeHasARowWithItsStatus) {
-  const Outcome run = Scale({"small", "--rules", "rules.txt", "-f", "2", "--dry-run"});
+  const Outcome run = Scale({"small", "--rules", "rules.txt", "-f", "2", "-o", "out"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string area = "\"AREA    WEST, \"\"OLD\"\"\"";
-  EXPECT_EQ(zetest::ReadFile(work / "small" / "scale.csv"),
+  EXPECT_EQ(zetest::ReadFile(work / "out" / "scale.csv"),
             "area,object,attribute,old_value,new_value,units,currency,status,law_value,limit,"
             "note\r\n" +
                 area + "," + area + ",CpAreaLength,100,141,FEET,,scaled,,,\r\n" + area +
@@ -101,7 +101,7 @@ TEST_F(ChangesTest, VerboseListsWhatNoSectionReaches) {
 // The example's table loads as it is: in pandas where it is at hand, else
 // with Python's csv module; every row has the header's fields.
 TEST_F(CliTest, TheExampleChangeTableLoadsInPython) {
-  const Outcome run = Scale({"plant", "--rules", "plant/rules.txt", "-f", "1.5", "--dry-run"});
+  const Outcome run = Scale({"plant", "--rules", "plant/rules.txt", "-f", "1.5", "-o", "out"});
   ASSERT_EQ(run.status, 0) << run.err;
   if (std::system("python3 -c '' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
   zetest::WriteFile(work / "load.py",
@@ -116,10 +116,42 @@ TEST_F(CliTest, TheExampleChangeTableLoadsInPython) {
                     "    columns = list(rows[0].keys())\n"
                     "statuses = sorted({r['status'] for r in rows})\n"
                     "print(len(rows), len(columns), ' '.join(statuses))\n");
-  const std::string command = "python3 load.py plant/scale.csv >py.txt 2>&1";
+  const std::string command = "python3 load.py out/scale.csv >py.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << zetest::ReadFile(work / "py.txt");
   EXPECT_EQ(zetest::ReadFile(work / "py.txt"),
             "223 11 default-added deleted held-max not-scaled scaled unchanged\n");
+}
+
+TEST_F(ChangesTest, NoReportShowErrorsTellsTheLimitsFromTheChangeTable) {
+  const Outcome run = Scale(
+      {"small", "--rules", "rules.txt", "-f", "2", "-o", "out", "--no-report", "--show-errors"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(
+      run.out.find("No error report (--no-report).\n"
+                   "Limits kept (from the change table):\n"
+                   "  DCP CENTRIF   P-1 CpLiquidFlowRate: the law gave 200, above the maximum "
+                   "150; 100 kept (held-max)\n"
+                   "  DCP CENTRIF   P-1 CpDriverPower: the law gave 30, below the minimum 50; "
+                   "50 kept (held-min)\n"),
+      std::string::npos)
+      << run.out;
+}
+
+TEST_F(ChangesTest, AProjinfoThatCannotBeReadIsRefused) {
+  fs::create_directory(work / "small" / "projinfo");
+  const Outcome run = Scale({"small", "--rules", "rules.txt", "-f", "2"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "ze-scale: " + (work / "small" / "projinfo").string() + ": cannot be read\n");
+}
+
+TEST_F(CliTest, AnUnknownOptionGetsTheClosestOne) {
+  const Outcome run = Scale({"plant", "--rules", "plant/rules.txt", "-f", "2", "--dryrun"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--dryrun (did you mean --dry-run?)\n"), std::string::npos) << run.err;
+  const Outcome help = Scale({"--help"});
+  EXPECT_NE(help.out.find("Examples:\n  ze-scale plant"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.substr(help.out.rfind("\n  ze-scale ") + 1),
+            "  ze-scale check plant --rules plant/rules.txt\n");
 }
 
 }  // namespace

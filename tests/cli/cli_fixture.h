@@ -49,7 +49,8 @@ class CliTest : public ::testing::Test {
 
   // Runs ze-scale with `args` from the working folder.
   Outcome Scale(const std::vector<std::string>& args) const {
-    std::string command = Quoted(ZE_SCALE_EXE);
+    // A dry run's own folder is made in the working folder, and goes with it.
+    std::string command = "TMPDIR=" + Quoted(work.string()) + " " + Quoted(ZE_SCALE_EXE);
     for (const auto& arg : args) command += " " + Quoted(arg);
     command += " >stdout.txt 2>stderr.txt </dev/null";
     const int raw = std::system(command.c_str());

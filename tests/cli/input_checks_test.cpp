@@ -400,7 +400,7 @@ TEST_F(CliTest, HelpAndVersionEndWithStatus0) {
 
   const Outcome version = Scale({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_match(version.out, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+\n")))
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("ze-scale [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.out;
 }
 

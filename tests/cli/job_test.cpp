@@ -85,10 +85,10 @@ TEST_F(CliTest, ScalesTheExampleInPlaceAndSavesIt) {
 // The simulator case is found by the project and scenario names that
 // ze-scale hands to the module, as project.json gives them.
 TEST_F(CliTest, StreamsOfTheSimulatorCaseAreScaled) {
-  const Outcome run = Scale(Job({"--factor", "1.5", "--dry-run"}));
+  const Outcome run = Scale(Job({"--factor", "1.5", "--dry-run", "--output", "out"}));
 
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string report = zetest::ReadFile(plant / "scale.rep");
+  const std::string report = zetest::ReadFile(work / "out" / "scale.rep");
   EXPECT_NE(report.find("\n\nAll Streams\n\nStream|S-101 CRUDE FEED"), std::string::npos);
   EXPECT_NE(report.find("\n\nSimulator Streams\n\nStream|T-301"), std::string::npos);
   EXPECT_NE(report.find("\n\nSystem/Simulator Streams\n\nStream|CW SYSTEM"), std::string::npos);
@@ -97,24 +97,32 @@ TEST_F(CliTest, StreamsOfTheSimulatorCaseAreScaled) {
             std::string::npos);
 }
 
+// Without --output a dry run writes into a new folder of its own and leaves
+// the project's folder exactly as it was.
 TEST_F(CliTest, DryRunWritesTheReportsAndLeavesTheProjectAsItWas) {
-  const std::string before = zetest::ReadFile(plant / "project.json");
+  const auto before = Snapshot(plant);
 
   const Outcome run = Scale(Job({"--factor", "1.5", "--dry-run", "--timings"}));
 
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(zetest::ReadFile(plant / "project.json"), before);
-  EXPECT_EQ(run.out.rfind(Summary("scaled by factor 1.5 (dry run)", 4, kPlantComponents, 4, "plant",
-                                  "plant/project.json (not saved: --dry-run)"),
-                          0),
-            0u)
+  EXPECT_EQ(Snapshot(plant), before);
+  const std::regex told(
+      "\nThe dry run ran on a copy in (/[^\n]*/ze-scale-dry-run-[^/\n]+)/, where "
+      "its reports are; plant is left as it was\\.\n");
+  std::smatch folder;
+  ASSERT_TRUE(std::regex_search(run.out, folder, told)) << run.out;
+  const fs::path dry = folder[1].str();
+  EXPECT_EQ(dry.parent_path(), work);  // TMPDIR of the test
+  EXPECT_NE(run.out.find("\n  report:             " + dry.filename().string() + "/scale.rep\n"),
+            std::string::npos)
       << run.out;
   EXPECT_TRUE(std::regex_search(
       Head(run.out),
-      std::regex("\n  timings: +load [0-9.]+ s, scaling [0-9.]+ s, save [0-9.]+ s\n$")))
+      std::regex("\n  timings: +load [0-9.]+ s, scaling [0-9.]+ s, save [0-9.]+ s\n")))
       << run.out;
-  EXPECT_EQ(zetest::ReadFile(plant / "scaleError.rep"), kHeldAtOnePointFive);
-  EXPECT_EQ(zetest::ReadFile(plant / "scale.rep").rfind("\n\nProject: SOLVENT-PLANT\n", 0), 0u);
+  EXPECT_EQ(zetest::ReadFile(dry / "scaleError.rep"), kHeldAtOnePointFive);
+  EXPECT_EQ(zetest::ReadFile(dry / "scale.rep").rfind("\n\nProject: SOLVENT-PLANT\n", 0), 0u);
+  EXPECT_EQ(zetest::ReadFile(dry / "project.json"), zetest::ReadFile(plant / "project.json"));
 }
 
 TEST_F(CliTest, OutputRunsOnACopyAndLeavesTheSourceUntouched) {
@@ -188,12 +196,12 @@ TEST_F(CliTest, AreaFactorsVisitOnlyTheAreasNamed) {
 TEST_F(CliTest, EmptyAreaFactorsFileVisitsNoArea) {
   zetest::WriteFile(work / "factors.json", "{}");
 
-  const Outcome run = Scale(Job({"--area-factors", "factors.json", "--dry-run"}));
+  const Outcome run = Scale(Job({"--area-factors", "factors.json", "--dry-run", "-o", "out"}));
 
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Head(run.out), Summary("scaled by area factors (0 given) (dry run)", 0, 0, 0, "plant",
-                                   "plant/project.json (not saved: --dry-run)"));
-  EXPECT_EQ(zetest::ReadFile(plant / "scale.rep").find("\nArea|"), std::string::npos);
+  EXPECT_EQ(Head(run.out), Summary("scaled by area factors (0 given) (dry run)", 0, 0, 0, "out",
+                                   "out/project.json (not saved: --dry-run)"));
+  EXPECT_EQ(zetest::ReadFile(work / "out" / "scale.rep").find("\nArea|"), std::string::npos);
 }
 
 TEST_F(CliTest, OutputFolderMayEndInASeparator) {
@@ -205,13 +213,27 @@ TEST_F(CliTest, OutputFolderMayEndInASeparator) {
   EXPECT_EQ(zetest::ReadFile(work / "out" / "scaleError.rep"), kHeldAtOnePointFive);
 }
 
-TEST_F(CliTest, AreaFactorForNoAreaIsToldAndNotUsed) {
-  const Outcome run = Scale(Job({"-a", "AREA    NOWHERE=150", "--dry-run"}));
+TEST_F(CliTest, AreaFactorForNoAreaIsRefusedWithTheClosestName) {
+  const auto before = Snapshot(work);
+  const Outcome run = Scale(Job({"-a", "AREA    REACTON=150", "--dry-run"}));
 
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "ze-scale: warning: no area \"AREA    NOWHERE\" in " +
-                         (plant / "project.json").string() + "; its factor is not used\n");
-  EXPECT_NE(run.out.find("\n  areas visited:      0\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "ze-scale: --area-factor: no area \"AREA    REACTON\" in " +
+                         (plant / "project.json").string() +
+                         " (did you mean \"AREA    REACTION\"?); ze-scale --list-areas PROJECT "
+                         "lists the area names\n");
+  EXPECT_EQ(Snapshot(work), before);  // no dry-run folder either
+}
+
+TEST_F(CliTest, ListAreasQuotesEachNameWithItsComponents) {
+  const Outcome run = Scale({"--list-areas", "plant"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "\"AREA    FEED PREPARATION\"  6 components\n"
+            "\"AREA    REACTION\"  6 components\n"
+            "\"AREA    SEPARATION\"  8 components\n"
+            "\"AREA    UTILITIES\"  8 components\n");
+  EXPECT_EQ(Scale({"--list-areas", "nowhere"}).status, 2);
 }
 
 TEST_F(CliTest, ShowErrorsListsTheValuesHeldAtTheirLimits) {
