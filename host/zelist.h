@@ -59,7 +59,9 @@ class CzeString {
     m_text = text ? text : "";
     return *this;
   }
-  bool operator==(const CzeString&) const = default;
+  // Spelt out rather than defaulted: the public headers are C++17.
+  bool operator==(const CzeString& other) const { return m_text == other.m_text; }
+  bool operator!=(const CzeString& other) const { return !(*this == other); }
 
  private:
   std::string m_text;
@@ -83,7 +85,8 @@ class CStrList {
   int GetTextList(char* buffer, int length, const char* separator) const;
 
   const std::vector<std::string>& Items() const { return m_items; }
-  bool operator==(const CStrList&) const = default;
+  bool operator==(const CStrList& other) const { return m_items == other.m_items; }
+  bool operator!=(const CStrList& other) const { return !(*this == other); }
 
  private:
   std::vector<std::string> m_items;

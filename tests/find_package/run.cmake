@@ -16,6 +16,23 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix})
+
+# libze_scale sits in the library folder; the platform libraries, whose
+# names are generic, only in a folder of their own below it.
+include(GNUInstallDirs)
+set(libdir ${prefix}/${CMAKE_INSTALL_LIBDIR})
+if(NOT EXISTS ${libdir}/libze_scale.so)
+  message(FATAL_ERROR "no libze_scale.so in ${libdir}")
+endif()
+foreach(platform zeapi keydata32 textnum32 measure32 pgwin qwtdlg32 VLT1)
+  if(EXISTS ${libdir}/lib${platform}.so OR NOT EXISTS ${libdir}/ze_scale/lib${platform}.so)
+    message(FATAL_ERROR "lib${platform}.so is not in ${libdir}/ze_scale alone")
+  endif()
+endforeach()
+# The installed program finds both folders by its RPATH.
+if(EXISTS ${prefix}/bin/ze-scale)
+  run(${prefix}/bin/ze-scale --version)
+endif()
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/find_package/consumer -B ${WORK_DIR}/build
     -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix} ${flags})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)

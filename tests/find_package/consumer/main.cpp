@@ -1,8 +1,11 @@
-// A program built against the installed package: the law of the module
-// through its one exported class.
-#include <ze_scale.h>
+// A C++17 program built against the installed package: the law of the
+// module through its one exported class.
+#include <ze_scale/ze_scale.h>
 
 #include <cstdio>
+
+static_assert(__cplusplus >= 201703L && __cplusplus < 202002L,
+              "the consumer is built as C++17, as the compiler's default");
 
 int main() {
   CzeScale scale("P", "S", "no-such-rules", "", "consumer.rep", 0, nullptr);
