@@ -218,6 +218,11 @@ class CzeProject : public CzeValueObject {
   int Save(std::string* error = nullptr);
   // The JSON text of the project as Save() writes it.
   std::string ToJson() const;
+  // Appends the JSON value `json` to the array `member` of the file's top
+  // object (made an empty array first when missing or not an array). Every
+  // other byte of the file is saved as it was. Nonzero on success; 0 when
+  // `json` is not a JSON text.
+  int AppendJson(const char* member, std::string_view json);
   const std::string& Path() const;
   // From now on Save() writes to `path` (a copy of the file moved elsewhere).
   void SetPath(const std::string& path);

@@ -112,16 +112,11 @@ bool LoadProject(JobInputs& inputs, std::string* fault) {
     return false;
   }
   inputs.before = std::move(*tree);
-  if (!inputs.historyEntry.is_null()) {
-    // The model holds the project as it is to be saved, its history with
-    // this job in it. The text is the model's own, so it loads again.
-    Json recorded = inputs.before;
-    AddHistoryEntry(recorded, inputs.historyEntry);
-    inputs.project = CzeProject::FromJson(recorded.dump(2), inputs.projectFile.c_str(), &error);
-    if (!inputs.project) {
-      *fault = inputs.projectFile.string() + ": the scaling history cannot be added: " + error;
-      return false;
-    }
+  // The model holds the project as it is to be saved, its history with this
+  // job in it.
+  if (!inputs.historyEntry.is_null() && !AddHistoryEntry(*inputs.project, inputs.historyEntry)) {
+    *fault = inputs.projectFile.string() + ": the scaling history cannot be added";
+    return false;
   }
   inputs.projectName = inputs.project->ProjectName();
   inputs.scenarioName = inputs.project->ScenarioName();

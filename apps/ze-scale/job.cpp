@@ -2,11 +2,13 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "cards.h"
 #include "change_table.h"
 #include "keydata32.h"
 #include "pgwin.h"
+#include "project_tree.h"
 #include "qwtdlg32.h"
 #include "run_record.h"
 #include "stream_factors.h"
@@ -161,7 +163,13 @@ bool RunModule(const Options& options, JobInputs& inputs, JobOutcome& outcome) {
 // The change table from the project before and after the module ran.
 bool WriteChanges(const Options& options, JobInputs& inputs, JobOutcome& outcome,
                   std::string* fault) {
-  const Json after = Json::parse(inputs.project->ToJson());
+  std::optional<Json> parsed = ParseProjectTree(inputs.project->ToJson());
+  if (!parsed) {
+    *fault =
+        outcome.projectFile.string() + ": the scaled project cannot be read for the change table";
+    return false;
+  }
+  const Json after = std::move(*parsed);
   JobSettings settings;
   settings.cm = inputs.cm;
   settings.mm = inputs.mm;

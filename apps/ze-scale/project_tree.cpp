@@ -73,6 +73,15 @@ class TreeHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeH
   std::string m_key;
 };
 
+template <typename Stream>
+std::optional<Json> TreeOf(Stream& stream) {
+  TreeHandler handler;
+  rapidjson::Reader reader;
+  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+  if (!reader.Parse<kFlags>(stream, handler)) return std::nullopt;
+  return std::move(handler.root);
+}
+
 }  // namespace
 
 std::optional<Json> ReadProjectTree(const std::filesystem::path& file) {
@@ -80,11 +89,12 @@ std::optional<Json> ReadProjectTree(const std::filesystem::path& file) {
   if (!in) return std::nullopt;
   char buffer[64 * 1024];
   rapidjson::FileReadStream stream(in.get(), buffer, sizeof buffer);
-  TreeHandler handler;
-  rapidjson::Reader reader;
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
-  if (!reader.Parse<kFlags>(stream, handler)) return std::nullopt;
-  return std::move(handler.root);
+  return TreeOf(stream);
+}
+
+std::optional<Json> ParseProjectTree(const std::string& text) {
+  rapidjson::StringStream stream(text.c_str());
+  return TreeOf(stream);
 }
 
 }  // namespace zecli

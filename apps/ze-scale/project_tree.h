@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "project_walk.h"
 
@@ -13,5 +14,7 @@ namespace zecli {
 // The tree of a file the project model has accepted, as nlohmann's own
 // parser would make it; none when the file cannot be read.
 std::optional<Json> ReadProjectTree(const std::filesystem::path& file);
+// The same from a JSON text (the model's own).
+std::optional<Json> ParseProjectTree(const std::string& text);
 
 }  // namespace zecli

@@ -108,10 +108,11 @@ std::string EarlierScalingWarning(const Json& project) {
          "); this job scales the scaled values again, so the factors multiply";
 }
 
-void AddHistoryEntry(Json& project, Json entry) {
-  auto& history = project[kHistoryMember];
-  if (!history.is_array()) history = Json::array();
-  history.push_back(std::move(entry));
+bool AddHistoryEntry(CzeProject& project, const Json& entry) {
+  // Texts that are not UTF-8 (a file name on the command line) are written
+  // with U+FFFD rather than refused.
+  return project.AppendJson(kHistoryMember,
+                            entry.dump(-1, ' ', false, Json::error_handler_t::replace)) != 0;
 }
 
 bool WriteRunRecord(const std::filesystem::path& file, const Options& options,

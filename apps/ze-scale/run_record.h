@@ -26,8 +26,9 @@ Json HistoryEntry(const Options& options, const JobInputs& inputs);
 // without a history.
 std::string EarlierScalingWarning(const Json& project);
 
-// Appends the entry to the project's history, made an array if it is none.
-void AddHistoryEntry(Json& project, Json entry);
+// Appends the entry to the project's history, made an array if it is none;
+// the rest of the file is saved as it was read. False when it cannot.
+bool AddHistoryEntry(CzeProject& project, const Json& entry);
 
 // Writes scale-run.json; false with the fault naming the file.
 bool WriteRunRecord(const std::filesystem::path& file, const Options& options,

@@ -53,8 +53,8 @@ struct SourceStream {
 
 class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
  public:
-  Handler(Document& doc, const SourceStream& stream)
-      : m_doc(doc), m_base(doc.source.data()), m_stream(stream) {}
+  Handler(Document& doc, char* base, const SourceStream& stream)
+      : m_doc(doc), m_base(base), m_stream(stream) {}
 
   // The text is JSON but refused: nested too deep, or a member given
   // twice in one object; `problem` tells where.
@@ -266,9 +266,13 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
 
 }  // namespace
 
-ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset) {
-  SourceStream stream{doc.source.c_str(), doc.source.c_str()};
-  Handler handler(doc, stream);
+namespace {
+
+// Reads `text` (NUL-terminated, kept as long as the document) into *root.
+ReadOutcome Read(Document& doc, char* text, std::size_t size, Value** root, Problem* problem,
+                 std::size_t* offset) {
+  SourceStream stream{text, text};
+  Handler handler(doc, text, stream);
   rapidjson::Reader reader;
   constexpr unsigned kFlags = rapidjson::kParseIterativeFlag |
                               rapidjson::kParseNumbersAsStringsFlag |
@@ -283,12 +287,27 @@ ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset) {
     return ReadOutcome::NotJson;
   }
   // The reader stops at a NUL byte as at the end of the text.
-  if (stream.Tell() != doc.source.size()) {
+  if (stream.Tell() != size) {
     *offset = stream.Tell();
     return ReadOutcome::NotJson;
   }
-  doc.root = handler.root;
+  *root = handler.root;
   return ReadOutcome::Read;
+}
+
+}  // namespace
+
+ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset) {
+  return Read(doc, doc.source.data(), doc.source.size(), &doc.root, problem, offset);
+}
+
+Value* ReadMoreValues(Document& doc, std::string_view text) {
+  char* copy = const_cast<char*>(doc.arena.Copy(text).data());
+  Value* root = nullptr;
+  Problem problem;
+  std::size_t offset = 0;
+  if (Read(doc, copy, text.size(), &root, &problem, &offset) != ReadOutcome::Read) return nullptr;
+  return root;
 }
 
 void RestoreQuotes(Document& doc, std::size_t upTo) {

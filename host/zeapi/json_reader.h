@@ -28,4 +28,8 @@ enum class ReadOutcome { Read, NotJson, Refused };
 ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset);
 void RestoreQuotes(Document& doc, std::size_t upTo);
 
+// Reads another JSON text into values of the document (the text is copied
+// into its arena); null when it is not JSON or is refused.
+Value* ReadMoreValues(Document& doc, std::string_view text);
+
 }  // namespace zemodel

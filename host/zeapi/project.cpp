@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "json_reader.h"
 #include "model.h"
 #include "textnum32.h"
 #include "zeapi.h"
@@ -134,6 +135,19 @@ int CzeProject::Save(std::string* error) {
 
 std::string CzeProject::ToJson() const {
   return Document() ? zemodel::DocumentText(*Document()) : std::string();
+}
+
+int CzeProject::AppendJson(const char* member, std::string_view json) {
+  zemodel::Document* doc = Document();
+  if (!doc || !member) return 0;
+  const zemodel::Value* value = zemodel::ReadMoreValues(*doc, json);
+  if (!value) return 0;
+  zemodel::ValueStore& store = doc->store;
+  zemodel::Value& array = store.Member(*doc->root, member);
+  if (!array.IsArray()) store.SetEmpty(array, zemodel::Type::Array);
+  store.SetCopy(store.Append(array, {}), *value);
+  doc->modified = true;
+  return 1;
 }
 
 const std::string& CzeProject::Path() const { return Document() ? Document()->path : kNoText; }

@@ -90,3 +90,43 @@ TEST(FaithfulSave, OnlyTheValuesSetAreWrittenAnew) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FaithfulSave, AppendedJsonLeavesEveryOtherByteAsItWas) {
+  const std::string json = R"({
+  "areas": [
+    {
+      "name": "AREA    A",
+      "attributes": {
+        "Kept": 1.50
+      }
+    }
+  ],
+  "notes": "not an array"
+}
+)";
+  auto project = zetest::LoadProject(json);
+  ASSERT_TRUE(project->AppendJson("scaling_history", R"({"factor": 1.5, "rules": "r\u00e9"})"));
+  ASSERT_TRUE(project->AppendJson("scaling_history", "2"));
+  ASSERT_TRUE(project->AppendJson("notes", "[]"));
+  EXPECT_FALSE(project->AppendJson("scaling_history", "{not json"));
+  std::string expected = json;
+  const std::string end = "  \"notes\": \"not an array\"\n}\n";
+  expected.replace(expected.find(end), end.size(), R"(  "notes": [
+    []
+  ],
+  "scaling_history": [
+    {
+      "factor": 1.5,
+      "rules": "r\u00e9"
+    },
+    2
+  ]
+}
+)");
+  EXPECT_EQ(project->ToJson(), expected);
+  EXPECT_TRUE(project->IsModified());
+}
+
+}  // namespace
