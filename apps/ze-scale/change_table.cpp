@@ -3,6 +3,8 @@
 #include <charconv>
 #include <fstream>
 
+#include "values.h"
+
 namespace zecli {
 
 namespace {
@@ -12,10 +14,7 @@ const char* const kColumns[] = {"area",      "object", "attribute", "old_value",
                                 "law_value", "limit",  "note"};
 
 std::string Number(const std::optional<double>& value) {
-  if (!value) return {};
-  char text[64];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, *value);
-  return ec == std::errc() ? std::string(text, end) : std::string();
+  return value ? ExactNumber(*value) : std::string();
 }
 
 std::vector<std::string> Fields(const ChangeRow& row) {

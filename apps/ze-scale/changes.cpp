@@ -6,6 +6,7 @@
 #include "keydata32.h"
 #include "rules/key_class.h"
 #include "textnum32.h"
+#include "values.h"
 #include "zelist.h"
 
 namespace zecli {
@@ -15,16 +16,6 @@ namespace {
 // The quoted cost follows its own law, whatever the rules say.
 constexpr double kQuotedCostExponent = 0.5504;
 constexpr int kFigures = 3;
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && text_compare_nocase(a, b) == 0;
-}
-
-std::string Shortest(double value) {
-  char text[64];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return ec == std::errc() ? std::string(text, end) : std::string();
-}
 
 std::optional<double> ReadNumber(const std::string& text) {
   double number = 0;
@@ -60,7 +51,7 @@ Value ReadValue(const Json* value) {
   read.present = true;
   if (value->is_number()) {
     read.number = value->get<double>();
-    read.text = Shortest(*read.number);
+    read.text = ExactNumber(*read.number);
   } else if (value->is_string()) {
     read.text = value->get<std::string>();
     // A relocated value is written back as a number text, with its
@@ -71,7 +62,7 @@ Value ReadValue(const Json* value) {
   } else if (value->is_object()) {
     if (const Json* number = FindNoCase(value, "value"); number && number->is_number()) {
       read.number = number->get<double>();
-      read.text = Shortest(*read.number);
+      read.text = ExactNumber(*read.number);
     }
     if (const Json* units = FindNoCase(value, "units"); units && units->is_string()) {
       read.units = units->get<std::string>();

@@ -3,6 +3,7 @@
 #include "keydata32.h"
 #include "textnum32.h"
 #include "traversal/object_names.h"
+#include "values.h"
 #include "zelist.h"
 
 namespace zecli {
@@ -35,10 +36,6 @@ std::string Piece(const std::string& text, std::size_t from, std::size_t count) 
   return TrimEnd(std::string(zescale::Characters(text, from, count)));
 }
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && text_compare_nocase(a, b) == 0;
-}
-
 std::string Text(const Json& object, const char* member) {
   const auto found = object.find(member);
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -61,6 +58,18 @@ const Json* FindSlots(const Json& project, const std::string& name, long classId
     if (cls == classId && Text(templ, "name") == name) return Member(templ, "slots");
   }
   return nullptr;
+}
+
+WalkedObject Object(ObjectKind kind, const std::string& area, std::string name, std::string pointer,
+                    const Json& object, const Json* slots) {
+  WalkedObject walked;
+  walked.kind = kind;
+  walked.area = area;
+  walked.name = std::move(name);
+  walked.pointer = std::move(pointer);
+  walked.object = &object;
+  walked.slots = slots;
+  return walked;
 }
 
 bool BulkSectionApplies(const BulkSection& bulk, std::optional<double> factor, bool every) {
@@ -130,13 +139,8 @@ void WalkProject(const Json& project, const std::string& rules, const AreaFactor
     if (!factor && !everySection) continue;
     const std::string areaPointer = "/areas/" + std::to_string(a);
 
-    WalkedObject areaObject;
-    areaObject.kind = ObjectKind::Area;
-    areaObject.area = areaName;
-    areaObject.name = areaName;
-    areaObject.pointer = areaPointer;
-    areaObject.object = &area;
-    areaObject.slots = FindSlots(project, areaName, kClassAreaTemplate);
+    WalkedObject areaObject = Object(ObjectKind::Area, areaName, areaName, areaPointer, area,
+                                     FindSlots(project, areaName, kClassAreaTemplate));
     if (everySection || *factor != 1) areaObject.sections.emplace_back("AREA");
     visit(areaObject);
 
@@ -144,13 +148,9 @@ void WalkProject(const Json& project, const std::string& rules, const AreaFactor
     if (!components || !components->is_array()) continue;
     for (std::size_t c = 0; c < components->size(); ++c) {
       const Json& component = (*components)[c];
-      WalkedObject item;
-      item.kind = ObjectKind::Component;
-      item.area = areaName;
-      item.name = Text(component, "name");
-      item.pointer = areaPointer + "/components/" + std::to_string(c);
-      item.object = &component;
-      item.slots = FindSlots(project, Text(component, "template"), 0);
+      WalkedObject item = Object(ObjectKind::Component, areaName, Text(component, "name"),
+                                 areaPointer + "/components/" + std::to_string(c), component,
+                                 FindSlots(project, Text(component, "template"), 0));
       const ItemType type = ReadItemType(item.name);
       item.itemType = type.code;
       const std::string section = FindSection(rules, type);
@@ -170,13 +170,9 @@ void WalkProject(const Json& project, const std::string& rules, const AreaFactor
         if (!entries || !entries->is_array()) return;
         for (std::size_t e = 0; e < entries->size(); ++e) {
           const Json& entry = (*entries)[e];
-          WalkedObject object;
-          object.kind = kind;
-          object.area = areaName;
-          object.name = prefix + Text(entry, "name");
-          object.pointer = pointer + "/" + member + "/" + std::to_string(e);
-          object.object = &entry;
-          object.slots = FindSlots(project, Text(entry, "template"), 0);
+          WalkedObject object = Object(kind, areaName, prefix + Text(entry, "name"),
+                                       pointer + "/" + member + "/" + std::to_string(e), entry,
+                                       FindSlots(project, Text(entry, "template"), 0));
           object.sections.push_back(section);
           visit(object);
         }
@@ -203,13 +199,8 @@ void WalkProject(const Json& project, const std::string& rules, const AreaFactor
                          prefix + " ");
             continue;
           }
-          WalkedObject object;
-          object.kind = ObjectKind::Bulk;
-          object.area = areaName;
-          object.name = prefix;
-          object.pointer = pointer;
-          object.object = &bulk;
-          object.slots = FindSlots(project, Text(bulk, "template"), 0);
+          WalkedObject object = Object(ObjectKind::Bulk, areaName, prefix, pointer, bulk,
+                                       FindSlots(project, Text(bulk, "template"), 0));
           object.sections.emplace_back(bulkSection.section);
           visit(object);
         }

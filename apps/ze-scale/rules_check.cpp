@@ -9,6 +9,7 @@
 #include "rules/key_class.h"
 #include "suggest.h"
 #include "textnum32.h"
+#include "values.h"
 #include "zelist.h"
 
 namespace zecli {
@@ -21,10 +22,6 @@ const std::vector<std::string> kRuleWords = {"_int_min_1.3_", "_pipe_diameter_",
 constexpr double kLowestExponent = 0;
 constexpr double kHighestExponent = 1.5;
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && text_compare_nocase(a, b) == 0;
-}
-
 bool IsNumber(const std::string& text, double* number) {
   return convert_todouble(text.c_str(), number) == 0;
 }
@@ -32,12 +29,6 @@ bool IsNumber(const std::string& text, double* number) {
 bool IsRuleWord(std::string_view text) {
   return std::any_of(kRuleWords.begin(), kRuleWords.end(),
                      [text](const std::string& word) { return SameNoCase(text, word); });
-}
-
-std::string Format(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
 }
 
 // Names without regard to letter case, as the rules and the model compare
@@ -112,7 +103,7 @@ struct Checker {
 
   void CheckExponent(const std::string& key, double exponent, const std::string& where, int line) {
     if (exponent < kLowestExponent || exponent > kHighestExponent) {
-      Add(line, where + "the exponent " + Format(exponent) +
+      Add(line, where + "the exponent " + ShownNumber(exponent) +
                     " is outside the usual range of the scaling law (0 to 1.5)");
     } else if (exponent == 0 && zescale::ClassifyKey(key) == zescale::KeyClass::kCost) {
       Add(line, where + "an exponent of 0 keeps the cost as it is whatever the factor");

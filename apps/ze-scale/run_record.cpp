@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "paths.h"
+#include "values.h"
 
 namespace zecli {
 
@@ -33,9 +34,7 @@ Json Factors(const JobInputs& inputs) {
 
 std::string FactorText(const Json& entry) {
   if (entry.contains("factor") && entry["factor"].is_number()) {
-    char text[64];
-    std::snprintf(text, sizeof text, "factor %g", entry["factor"].get<double>());
-    return text;
+    return "factor " + ShownNumber(entry["factor"].get<double>());
   }
   if (entry.contains("area_factors") && entry["area_factors"].is_object()) {
     std::string text = "area factors";

@@ -2,17 +2,9 @@
 
 #include <cstdio>
 
+#include "values.h"
+
 namespace zecli {
-
-namespace {
-
-std::string Number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
-}  // namespace
 
 std::string StreamFactorsLine(const std::vector<AreaFactor>& streamAreas) {
   if (streamAreas.size() < 2) return "";
@@ -23,10 +15,10 @@ std::string StreamFactorsLine(const std::vector<AreaFactor>& streamAreas) {
     const double factor = static_cast<double>(area.percent) / 100.0;
     combined *= factor;
     if (i > 0) areas += i + 1 == streamAreas.size() ? " and " : ", ";
-    areas += "\"" + area.name + "\" (" + Number(factor) + ")";
+    areas += "\"" + area.name + "\" (" + ShownNumber(factor) + ")";
   }
   return "streams, raw materials and products are scaled once after each of " + areas +
-         ": their flows and rates change by " + Number(combined) + " in all";
+         ": their flows and rates change by " + ShownNumber(combined) + " in all";
 }
 
 }  // namespace zecli

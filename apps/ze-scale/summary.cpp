@@ -7,6 +7,7 @@
 
 #include "paths.h"
 #include "stream_factors.h"
+#include "values.h"
 
 namespace zecli {
 
@@ -22,10 +23,9 @@ std::string What(const JobInputs& inputs) {
   if (!inputs.factor) {
     return "scaled by area factors (" + std::to_string(inputs.areaFactors.size()) + " given)";
   }
-  char factor[64];
-  std::snprintf(factor, sizeof factor, "%g", *inputs.factor);
-  if (*inputs.factor == 1) return std::string("relocated (factor ") + factor + ")";
-  return std::string("scaled by factor ") + factor;
+  const std::string factor = ShownNumber(*inputs.factor);
+  if (*inputs.factor == 1) return "relocated (factor " + factor + ")";
+  return "scaled by factor " + factor;
 }
 
 std::string Shown(const std::filesystem::path& path, const JobInputs& inputs) {
@@ -172,12 +172,6 @@ void PrintNotReached(std::ostream& out, const JobOutcome& outcome) {
   }
 }
 
-std::string Number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
 void PrintHeld(std::ostream& out, const JobOutcome& outcome) {
   bool any = false;
   for (const auto& row : outcome.changes) {
@@ -186,9 +180,10 @@ void PrintHeld(std::ostream& out, const JobOutcome& outcome) {
     any = true;
     const bool min = row.status == ChangeStatus::HeldMin;
     out << "  " << row.object << " " << row.attribute << ": the law gave "
-        << Number(row.lawValue.value_or(0))
-        << (min ? ", below the minimum " : ", above the maximum ") << Number(row.limit.value_or(0))
-        << "; " << row.newValue << " kept (" << StatusName(row.status) << ")\n";
+        << ShownNumber(row.lawValue.value_or(0))
+        << (min ? ", below the minimum " : ", above the maximum ")
+        << ShownNumber(row.limit.value_or(0)) << "; " << row.newValue << " kept ("
+        << StatusName(row.status) << ")\n";
   }
 }
 

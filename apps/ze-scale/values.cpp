@@ -1,6 +1,7 @@
 #include "values.h"
 
 #include <charconv>
+#include <cstdio>
 #include <limits>
 
 #include "textnum32.h"
@@ -48,6 +49,22 @@ std::optional<std::vector<std::string>> ReadVoltages(std::string_view text) {
     text.remove_prefix(comma + 1);
   }
   return voltages;
+}
+
+std::string ShownNumber(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string ExactNumber(double value) {
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::string();
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && text_compare_nocase(a, b) == 0;
 }
 
 }  // namespace zecli

@@ -1,6 +1,7 @@
-// Reading the numbers and lists of the command line. Each reader gives the
+// Reading the numbers and lists of the command line (each reader gives the
 // value, or nothing when the text is not acceptable; the caller names the
-// option in its message.
+// option in its message), and numbers and names as ze-scale shows and
+// compares them.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,16 @@ bool IsFrequency(std::string_view text);
 // The items of a comma-separated voltage list, each a number above 0;
 // an empty text is an empty list. Nothing when an item is not a voltage.
 std::optional<std::vector<std::string>> ReadVoltages(std::string_view text);
+
+// A number as the summary and the messages show it ("%g": 1.5, 99999, 1e+06).
+std::string ShownNumber(double value);
+
+// The shortest text that reads back as the same double (for the change
+// table, where nothing may be lost).
+std::string ExactNumber(double value);
+
+// Equal texts without regard to letter case, as the rules and the model
+// compare names.
+bool SameNoCase(std::string_view a, std::string_view b);
 
 }  // namespace zecli
