@@ -254,6 +254,86 @@ class Finder {
   const JobSettings& m_settings;
 };
 
+// The project's streams, simulator case objects, raw materials and products
+// have no rules sections: the job multiplies their flows and rates. Each
+// value that changed gets a row, with no area.
+class StreamRows {
+ public:
+  StreamRows(const Json& before, const Json& after, std::vector<ChangeRow>& rows)
+      : m_before(before), m_after(after), m_rows(rows) {}
+
+  void All() {
+    Objects("/streams", "", "");
+    const Json* cases = FindNoCase(&m_before, "simulator_cases");
+    for (std::size_t i = 0; cases && cases->is_array() && i < cases->size(); ++i) {
+      const Json* name = FindNoCase(&(*cases)[i], "name");
+      Objects("/simulator_cases/" + std::to_string(i) + "/objects",
+              (name && name->is_string() ? name->get<std::string>() : std::string()) + " / ", "");
+    }
+    const Json* configurations = FindNoCase(&m_before, "configurations");
+    for (std::size_t i = 0;
+         configurations && configurations->is_array() && i < configurations->size(); ++i) {
+      const Json* cls = FindNoCase(&(*configurations)[i], "class");
+      const long id = cls && cls->is_number_integer() ? cls->get<long>() : 0;
+      if (id != kRawMaterials && id != kProducts) continue;
+      Objects("/configurations/" + std::to_string(i) + "/entries",
+              id == kRawMaterials ? "raw material " : "product ", "");
+    }
+  }
+
+ private:
+  static constexpr long kRawMaterials = 1805;
+  static constexpr long kProducts = 1905;
+
+  static const Json* At(const Json& root, const std::string& pointer) {
+    try {
+      return &root.at(Json::json_pointer(pointer));
+    } catch (const Json::exception&) {
+      return nullptr;
+    }
+  }
+
+  void Objects(const std::string& pointer, const std::string& prefix, const std::string& area) {
+    const Json* before = At(m_before, pointer);
+    const Json* after = At(m_after, pointer);
+    if (!before || !after || !before->is_array() || !after->is_array()) return;
+    for (std::size_t i = 0; i < before->size() && i < after->size(); ++i) {
+      const Json& old = (*before)[i];
+      const Json& now = (*after)[i];
+      const Json* name = FindNoCase(&old, "name");
+      const std::string shown =
+          prefix + (name && name->is_string() ? name->get<std::string>() : std::string());
+      const Json* oldAttributes = Attributes(&old);
+      const Json* newAttributes = Attributes(&now);
+      if (!newAttributes || !newAttributes->is_object()) continue;
+      for (const auto& [key, value] : newAttributes->items()) {
+        // A value the stream inherited is written to the stream itself.
+        const Json* was = FindNoCase(oldAttributes, key);
+        if (!was) was = FindNoCase(FindNoCase(&old, "inherited"), key);
+        const Value oldValue = ReadValue(was);
+        const Value newValue = ReadValue(&value);
+        if (oldValue.text == newValue.text && oldValue.units == newValue.units) continue;
+        ChangeRow row;
+        row.area = area;
+        row.object = shown;
+        row.attribute = key;
+        row.oldValue = oldValue.text;
+        row.newValue = newValue.text;
+        row.oldNumber = oldValue.number;
+        row.newNumber = newValue.number;
+        row.units = newValue.units.empty() ? oldValue.units : newValue.units;
+        row.currency = newValue.currency;
+        row.status = oldValue.present ? ChangeStatus::Scaled : ChangeStatus::DefaultAdded;
+        m_rows.push_back(std::move(row));
+      }
+    }
+  }
+
+  const Json& m_before;
+  const Json& m_after;
+  std::vector<ChangeRow>& m_rows;
+};
+
 }  // namespace
 
 const char* StatusName(ChangeStatus status) {
@@ -284,6 +364,7 @@ std::vector<ChangeRow> FindChanges(const Json& before, const Json& after, const 
   Finder finder(after, rules, settings);
   WalkProject(before, rules, settings.factorOf, false,
               [&](const WalkedObject& object) { finder.Object(object, rows); });
+  StreamRows(before, after, rows).All();
   return rows;
 }
 

@@ -123,6 +123,10 @@ bool WriteRunRecord(const std::filesystem::path& file, const Options& options,
   record["voltages"] = inputs.voltages;
   record["electrical"] = options.electrical;
   record["wire_size_units"] = options.wireSizeUnits;
+  record["cards"] = inputs.cardAttributes;
+  record["area_cards"] = inputs.areaCardAttributes;
+  record["card_limits"] =
+      inputs.cardLimitsFile ? Json(inputs.cardLimitsFile->string()) : Json(nullptr);
   record["report_switch"] = !options.noReport;
   record["dry_run"] = options.dryRun;
   record["saved"] = outcome.saved;
@@ -133,6 +137,8 @@ bool WriteRunRecord(const std::filesystem::path& file, const Options& options,
   counts["areas_visited"] = outcome.visits.areas;
   counts["components_visited"] = outcome.visits.components;
   counts["error_lines"] = outcome.errorLines;
+  counts["card_lists"] = outcome.cards.lists;
+  counts["cards"] = outcome.cards.cards;
   const std::pair<const char*, ChangeStatus> statuses[] = {
       {"not_reached", ChangeStatus::NotScaled},      {"scaled", ChangeStatus::Scaled},
       {"held_min", ChangeStatus::HeldMin},           {"held_max", ChangeStatus::HeldMax},

@@ -103,6 +103,10 @@ TEST_F(ChangesTest, VerboseListsWhatNoSectionReaches) {
 TEST_F(CliTest, TheExampleChangeTableLoadsInPython) {
   const Outcome run = Scale({"plant", "--rules", "plant/rules.txt", "-f", "1.5", "-o", "out"});
   ASSERT_EQ(run.status, 0) << run.err;
+  // The streams, raw materials and products have rows of their own, with no area.
+  const std::string table = zetest::ReadFile(work / "out" / "scale.csv");
+  EXPECT_NE(table.find("\r\n,S-102 REACTOR FEED,Vapor Mass Flow,1800,"), std::string::npos);
+  EXPECT_NE(table.find("\r\n,raw material CAUSTIC,Rate,140,"), std::string::npos);
   if (std::system("python3 -c '' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
   zetest::WriteFile(work / "load.py",
                     "import csv, sys\n"
@@ -119,7 +123,7 @@ TEST_F(CliTest, TheExampleChangeTableLoadsInPython) {
   const std::string command = "python3 load.py out/scale.csv >py.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << zetest::ReadFile(work / "py.txt");
   EXPECT_EQ(zetest::ReadFile(work / "py.txt"),
-            "223 11 default-added deleted held-max not-scaled scaled unchanged\n");
+            "243 11 default-added deleted held-max not-scaled scaled unchanged\n");
 }
 
 TEST_F(ChangesTest, NoReportShowErrorsTellsTheLimitsFromTheChangeTable) {

@@ -22,6 +22,8 @@ TEST_F(CliTest, TheRunRecordNamesTheRulesTheFactorsAndTheCounts) {
   EXPECT_EQ(record.at("command_line").back(), "out");
   EXPECT_EQ(record.at("counts").at("components_visited"), 6);
   EXPECT_EQ(record.at("counts").at("held_max"), 1);
+  EXPECT_EQ(record.at("cards"), json::array());
+  EXPECT_EQ(record.at("electrical"), false);
   EXPECT_TRUE(record.at("saved").get<bool>());
   EXPECT_NE(record.at("time").get<std::string>().find('T'), std::string::npos);
 
