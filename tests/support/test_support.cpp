@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <unistd.h>
@@ -95,6 +96,51 @@ std::string ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, std::string_view text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
+}
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+LineChanges ChangedLines(const std::string& before, const std::string& after) {
+  const std::vector<std::string> a = Lines(before);
+  const std::vector<std::string> b = Lines(after);
+  std::vector<std::vector<int>> common(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+  for (std::size_t i = a.size(); i-- > 0;) {
+    for (std::size_t j = b.size(); j-- > 0;) {
+      common[i][j] =
+          a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    }
+  }
+  LineChanges changes;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (i < a.size() && j < b.size() && a[i] == b[j]) {
+      ++i;
+      ++j;
+    } else if (j < b.size() && (i == a.size() || common[i][j + 1] >= common[i + 1][j])) {
+      changes.added.push_back(b[j++]);
+    } else {
+      changes.removed.push_back(a[i++]);
+    }
+  }
+  return changes;
+}
+
+bool IsValueLine(const std::string& line) {
+  static const std::regex value(
+      R"re(\s*("[^"]+": (\{|\[|-?[0-9][0-9.e+-]*,?|"[^"]*",?)|"[^"]*",?|\},?|\],?))re");
+  static const std::regex object(
+      R"re(\s*"(name|template|class|id|type|format|project|scenario)": .*)re");
+  return std::regex_match(line, value) && !std::regex_match(line, object);
 }
 
 }  // namespace zetest

@@ -97,4 +97,19 @@ class ScopedKeyData {
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view text);
 
+// The lines of `before` and `after` that a longest common subsequence of
+// their lines leaves out: removed from `before`, added in `after`.
+struct LineChanges {
+  std::vector<std::string> removed;
+  std::vector<std::string> added;
+};
+LineChanges ChangedLines(const std::string& before, const std::string& after);
+
+// A line of a saved project that belongs to an attribute's value: its
+// number or text (with or without the comma before a following member), its
+// units or currency, an item of a list, or the lines that open and close a
+// value object or list. Never the line of a name, template, class, id or
+// type.
+bool IsValueLine(const std::string& line);
+
 }  // namespace zetest
