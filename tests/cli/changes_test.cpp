@@ -158,5 +158,26 @@ TEST_F(CliTest, AnUnknownOptionGetsTheClosestOne) {
             "  ze-scale check plant --rules plant/rules.txt\n");
 }
 
+TEST_F(ChangesTest, AChangeTableThatWouldTakeTheProjectsPlaceIsRefused) {
+  const auto before = Snapshot(work);
+  struct Case {
+    const char* changes;
+    std::string fault;
+  } cases[] = {
+      {"small/project.json",
+       At("small/project.json") + ": the change table would overwrite " + At("small/project.json")},
+      {"small/scale.rep",
+       At("small/scale.rep") + ": the change table would overwrite " + At("small/scale.rep")},
+      {"nowhere/scale.csv",
+       At("nowhere/scale.csv") + ": cannot be written: no folder " + At("nowhere")},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Scale({"small", "--rules", "rules.txt", "-f", "2", "--changes", c.changes});
+    EXPECT_EQ(run.status, 2) << c.changes;
+    EXPECT_EQ(run.err, "ze-scale: " + c.fault + "\n");
+  }
+  EXPECT_EQ(Snapshot(work), before);
+}
+
 }  // namespace
 }  // namespace zecli_test
