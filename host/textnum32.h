@@ -9,12 +9,18 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 // Formats like printf and hands the text to the message sink. The default
 // sink writes the text as one line on standard error. Returns the length of
 // the formatted text.
 int m_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// `text` as a terminal may be shown it: bytes below 0x20 and 0x7F, which a
+// terminal would act on (ESC, BEL ...), are written \xNN. Tabs stay, and
+// so do line ends when keepLineEnds.
+std::string text_escape_controls(std::string_view text, bool keepLineEnds = false);
 
 // Replaces the message sink; an empty function restores the default one.
 // Returns the sink that was in place.
@@ -47,6 +53,10 @@ int ffile_exists(const char* path);
 // write. A file that nobody may write counts as read-only also for the
 // superuser, who could write it.
 int ffile_writable(const char* path);
+// Removes what killed processes left in `folder`: each file or folder
+// (with all it holds) named <prefix><process id>.<anything> whose process
+// is gone. Gives how many were removed.
+int ffile_remove_dead(const char* folder, const char* prefix);
 
 // Removes blanks, tabs and line ends at the end of `text`.
 void text_remove_trailing_blanks(char* text);

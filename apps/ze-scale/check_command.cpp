@@ -6,6 +6,7 @@
 
 #include "inputs.h"
 #include "paths.h"
+#include "textnum32.h"
 
 namespace zecli {
 
@@ -33,11 +34,12 @@ int RunCheckCommand(int argc, const char* const* argv) {
   JobInputs inputs;
   std::string fault;
   if (!CheckProjectAndRules(project, rules, inputs, &fault)) {
-    std::cerr << "ze-scale check: " << fault << '\n';
+    std::cerr << "ze-scale check: " << text_escape_controls(fault) << '\n';
     return 2;
   }
   const std::string shown = ShownPath(inputs.rulesFile, inputs.startFolder);
-  for (const auto& finding : inputs.findings) std::cout << FindingLine(shown, finding) << '\n';
+  for (const auto& finding : inputs.findings)
+    std::cout << text_escape_controls(FindingLine(shown, finding)) << '\n';
   const auto count = inputs.findings.size();
   if (count == 0) {
     std::cout << shown << ": no findings\n";

@@ -7,7 +7,9 @@
 #include "cards.h"
 #include "change_table.h"
 #include "keydata32.h"
+#include "output_stage.h"
 #include "pgwin.h"
+#include "project_lock.h"
 #include "project_tree.h"
 #include "qwtdlg32.h"
 #include "run_record.h"
@@ -76,26 +78,6 @@ StatusMode ToStatusMode(ProgressWhen when) {
   return StatusMode::Auto;
 }
 
-// Copies project.json and projinfo into the output folder; the project
-// loaded for the check is the copy's model, and is saved there.
-bool PrepareOutput(JobInputs& inputs, JobOutcome& outcome, std::string* fault) {
-  const auto start = Clock::now();
-  const fs::path& folder = *inputs.outputFolder;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (!ec) fs::copy_file(inputs.projectFile, outcome.projectFile, ec);
-  if (!ec && fs::exists(inputs.projinfo)) {
-    fs::copy_file(inputs.projinfo, folder / "projinfo", ec);
-  }
-  if (ec) {
-    *fault = folder.string() + ": the project cannot be copied there: " + ec.message();
-    return false;
-  }
-  inputs.project->SetPath(outcome.projectFile.string());
-  outcome.loadSeconds += SecondsSince(start);
-  return true;
-}
-
 std::unique_ptr<KORVAN_ANALYZER> FactorRecord(const std::vector<AreaFactor>& factors) {
   auto record = std::make_unique<KORVAN_ANALYZER>();  // zeroed; too large for the stack
   for (std::size_t i = 0; i < factors.size(); ++i) {
@@ -156,7 +138,9 @@ bool RunModule(const Options& options, JobInputs& inputs, JobOutcome& outcome) {
     valid = Scale(options, inputs, outcome);
     outcome.scaleSeconds = SecondsSince(start);
   }
-  for (const auto& message : messages) std::cerr << "ze-scale: " << message << '\n';
+  for (const auto& message : messages) {
+    std::cerr << "ze-scale: " << text_escape_controls(message) << '\n';
+  }
   return valid;
 }
 
@@ -202,7 +186,14 @@ int RunJob(const Options& options, JobInputs& inputs, JobOutcome& outcome, std::
   outcome.loadSeconds = inputs.loadSeconds;
   outcome.projectFile = inputs.jobFolder / inputs.projectFile.filename();
   outcome.errorFile = inputs.jobFolder / "scaleError.rep";
-  if (inputs.outputFolder && !PrepareOutput(inputs, outcome, fault)) return 1;
+  ProjectLock lock;
+  if (!lock.Take(inputs.projectFile.parent_path(), fault)) return 1;
+  OutputStage stage;
+  if (inputs.outputFolder) {
+    const auto start = Clock::now();
+    if (!stage.Begin(inputs, fault)) return 1;
+    outcome.loadSeconds += SecondsSince(start);
+  }
   outcome.visits = CountVisits(*inputs.project, inputs.factor ? nullptr : &inputs.areaFactors);
   // Said before the job, since it changes what the job does to the streams.
   const std::string streams = StreamFactorsLine(outcome.visits.streamAreas);
@@ -211,19 +202,24 @@ int RunJob(const Options& options, JobInputs& inputs, JobOutcome& outcome, std::
     *fault = "the scaling context could not start on " + outcome.projectFile.string();
     return 1;
   }
+  kill_point("job: scaled");
   if (!WriteChanges(options, inputs, outcome, fault)) return 1;
-  const fs::path record = inputs.jobFolder / "scale-run.json";
-  if (options.dryRun) return WriteRunRecord(record, options, inputs, outcome, fault) ? 0 : 1;
+  kill_point("job: change table written");
 
-  const auto start = Clock::now();
-  std::string error;
-  if (!inputs.project->Save(&error)) {
-    *fault = outcome.projectFile.string() + ": the project cannot be saved: " + error;
-    return 1;
+  if (!options.dryRun) {
+    const auto start = Clock::now();
+    std::string error;
+    if (!inputs.project->Save(&error)) {
+      *fault = outcome.projectFile.string() + ": the project cannot be saved: " + error;
+      return 1;
+    }
+    outcome.saveSeconds = SecondsSince(start);
+    outcome.saved = true;
   }
-  outcome.saveSeconds = SecondsSince(start);
-  outcome.saved = true;
-  return WriteRunRecord(record, options, inputs, outcome, fault) ? 0 : 1;
+  const fs::path record = inputs.jobFolder / "scale-run.json";
+  stage.Restore(inputs);
+  if (!WriteRunRecord(record, options, inputs, outcome, fault)) return 1;
+  return stage.Finish(fault) ? 0 : 1;
 }
 
 }  // namespace zecli

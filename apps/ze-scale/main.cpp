@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "options.h"
 #include "paths.h"
 #include "summary.h"
+#include "textnum32.h"
 
 int main(int argc, char** argv) {
   using namespace zecli;
@@ -21,7 +23,7 @@ int main(int argc, char** argv) {
     try {
       return RunCheckCommand(argc - 1, argv + 1);
     } catch (const std::exception& e) {
-      std::cerr << "ze-scale check: " << e.what() << '\n';
+      std::cerr << "ze-scale check: " << text_escape_controls(e.what()) << '\n';
       return 1;
     }
   }
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
     JobInputs inputs;
     std::string fault;
     if (!CheckInputs(options, inputs, &fault)) {
-      std::cerr << "ze-scale: " << fault << '\n';
+      std::cerr << "ze-scale: " << text_escape_controls(fault) << '\n';
       return 2;
     }
     // What the rules check found; what no section reaches is the summary's.
@@ -43,26 +45,33 @@ int main(int argc, char** argv) {
     }
     if (options.strict && !findings.empty()) {
       DropTemporaryOutput(inputs);
-      for (const auto& finding : findings) std::cerr << "ze-scale: " << finding << '\n';
+      for (const auto& finding : findings)
+        std::cerr << "ze-scale: " << text_escape_controls(finding) << '\n';
       std::cerr << "ze-scale: --strict: " << findings.size()
                 << (findings.size() == 1 ? " finding" : " findings")
                 << " in the rules; nothing was written\n";
       return 3;
     }
     if (!options.quiet) {
-      for (const auto& finding : findings) std::cerr << "ze-scale: warning: " << finding << '\n';
+      for (const auto& finding : findings)
+        std::cerr << "ze-scale: warning: " << text_escape_controls(finding) << '\n';
       for (const auto& warning : inputs.warnings)
-        std::cerr << "ze-scale: warning: " << warning << '\n';
+        std::cerr << "ze-scale: warning: " << text_escape_controls(warning) << '\n';
     }
     JobOutcome outcome;
     if (RunJob(options, inputs, outcome, &fault) != 0) {
-      std::cerr << "ze-scale: " << fault << '\n';
+      std::cerr << "ze-scale: " << text_escape_controls(fault) << '\n';
       return 1;
     }
-    if (!options.quiet) PrintSummary(std::cout, options, inputs, outcome);
+    if (!options.quiet) {
+      // Names in the summary come from the project file.
+      std::ostringstream summary;
+      PrintSummary(summary, options, inputs, outcome);
+      std::cout << text_escape_controls(summary.str(), true);
+    }
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << "ze-scale: " << e.what() << '\n';
+    std::cerr << "ze-scale: " << text_escape_controls(e.what()) << '\n';
     return 1;
   }
 }

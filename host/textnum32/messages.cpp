@@ -11,7 +11,8 @@ namespace {
 // One line on standard error; a message that already ends its line gets no
 // second line end.
 void WriteToStderr(std::string_view message) {
-  std::fwrite(message.data(), 1, message.size(), stderr);
+  const std::string shown = text_escape_controls(message, true);
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
   if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
   std::fflush(stderr);
 }
@@ -22,6 +23,24 @@ MessageSink& Sink() {
 }
 
 }  // namespace
+
+std::string text_escape_controls(std::string_view text, bool keepLineEnds) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool lineEnd = c == '\n' || c == '\r';
+    if ((byte >= 0x20 && byte != 0x7F) || c == '\t' || (lineEnd && keepLineEnds)) {
+      shown += c;
+      continue;
+    }
+    shown += "\\x";
+    shown += kHex[byte >> 4];
+    shown += kHex[byte & 0xF];
+  }
+  return shown;
+}
 
 int m_printf(const char* format, ...) {
   if (format == nullptr) return 0;

@@ -1,7 +1,9 @@
 // Bounded text functions and the file test.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -52,6 +54,33 @@ int ffile_writable(const char* path) {
   // on purpose all the same.
   if (::geteuid() == 0 && (info.st_mode & 0222) == 0) return 0;
   return 1;
+}
+
+int ffile_remove_dead(const char* folder, const char* prefix) {
+  namespace fs = std::filesystem;
+  if (folder == nullptr || prefix == nullptr || *prefix == '\0') return 0;
+  const std::string_view start(prefix);
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(*folder ? folder : ".", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, start.size(), start) != 0) continue;
+    const std::size_t dot = name.find('.', start.size());
+    if (dot == std::string::npos) continue;
+    const std::string digits = name.substr(start.size(), dot - start.size());
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    // A process that still runs (or one that took a dead one's id) keeps
+    // what it made; a later call removes it.
+    const auto pid = static_cast<pid_t>(std::stol(digits));
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    if (fs::remove_all(it->path(), ignored) > 0) ++removed;
+  }
+  return removed;
 }
 
 void text_remove_trailing_blanks(char* text) {

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -67,29 +66,6 @@ std::string TemporaryPrefix(const fs::path& target) {
   return "." + target.filename().string() + ".ze-save-";
 }
 
-// Removes the temporary files of saves of `target` whose process is gone.
-// One of a process that still runs (or of one that took a dead one's id)
-// stays; a later save removes it.
-void RemoveDeadSaves(const fs::path& target) {
-  const std::string prefix = TemporaryPrefix(target);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::size_t dot = name.find('.', prefix.size());
-    const std::string digits = name.substr(prefix.size(), dot - prefix.size());
-    if (dot == std::string::npos || digits.empty() || digits.size() > 9 ||
-        digits.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    const auto pid = static_cast<pid_t>(std::stol(digits));
-    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    std::error_code ignored;
-    fs::remove(it->path(), ignored);
-  }
-}
-
 // The file a save replaces: a symbolic link is followed, so that the file
 // it names is replaced, in its own folder, and the link stays a link.
 bool SaveTarget(const std::string& path, fs::path* target, std::string* error) {
@@ -116,7 +92,9 @@ int SaveDocument(const Document& doc, std::string* error) {
     if (error) *error = Reason(path, "the file may not be written", EACCES);
     return 0;
   }
-  RemoveDeadSaves(target);
+  // What saves of this file killed half way left behind.
+  ffile_remove_dead(target.has_parent_path() ? target.parent_path().c_str() : ".",
+                    TemporaryPrefix(target).c_str());
   const std::string folder =
       target.has_parent_path() ? target.parent_path().string() : std::string(".");
   std::string temporary =

@@ -1,0 +1,41 @@
+// An --output folder built under a temporary name beside it and renamed
+// into place once the job has finished, so that the folder is either
+// absent (or still empty) or complete: a job killed half way leaves only
+// the temporary folder, which the next job there removes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "inputs.h"
+
+namespace zecli {
+
+class OutputStage {
+ public:
+  OutputStage() = default;
+  // A stage not finished is removed with all it holds.
+  ~OutputStage();
+  OutputStage(const OutputStage&) = delete;
+  OutputStage& operator=(const OutputStage&) = delete;
+
+  // Makes the temporary folder ".<DIR name>.ze-output-<process id>.XXXXXX"
+  // beside DIR (removing those of dead jobs first), copies project.json
+  // and projinfo into it, and points the job's folder, the report, the
+  // change table and the project's save there. False with the fault
+  // otherwise (nothing left behind).
+  bool Begin(JobInputs& inputs, std::string* fault);
+  // Points the inputs back at DIR, for what is recorded and shown.
+  void Restore(JobInputs& inputs) const;
+  // The folder the job writes in now.
+  const std::filesystem::path& Folder() const { return m_staged; }
+  // Renames the temporary folder into place as DIR.
+  bool Finish(std::string* fault);
+
+ private:
+  std::filesystem::path m_final;
+  std::filesystem::path m_staged;
+  bool m_finished = false;
+};
+
+}  // namespace zecli
