@@ -55,7 +55,8 @@ int ffile_exists(const char* path);
 int ffile_writable(const char* path);
 // Removes what killed processes left in `folder`: each file or folder
 // (with all it holds) named <prefix><process id>.<anything> whose process
-// is gone. Gives how many were removed.
+// is gone (or is this process, which makes its own after the call). Gives
+// how many were removed.
 int ffile_remove_dead(const char* folder, const char* prefix);
 
 // Removes blanks, tabs and line ends at the end of `text`.

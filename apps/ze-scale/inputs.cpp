@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "cards.h"
@@ -81,8 +82,11 @@ bool FindProjectFile(const std::string& given, fs::path& file, std::string* faul
     return true;
   }
   if (!fs::is_directory(status)) {
-    *fault = path.string() + (fs::exists(status) ? ": not a project folder or file"
-                                                 : ": no such project folder or file");
+    // A name that cannot be followed (a link loop) says why.
+    const bool unfollowed = ec && ec != std::errc::no_such_file_or_directory;
+    *fault = path.string() + (unfollowed           ? ": cannot be opened: " + ec.message()
+                              : fs::exists(status) ? ": not a project folder or file"
+                                                   : ": no such project folder or file");
     return false;
   }
   file = path / "project.json";
@@ -165,8 +169,17 @@ bool CheckProject(const std::string& project, JobInputs& inputs, std::string* fa
   inputs.projinfo = inputs.projectFile.parent_path() / "projinfo";
   std::error_code ec;
   // A missing projinfo is the module's to tell (it then takes I-P); a
-  // malformed one is refused here.
-  if (fs::exists(inputs.projinfo, ec) && !CheckKeyedData(inputs.projinfo, fault)) return false;
+  // malformed one, or one that cannot be read (a link loop, a link to
+  // nothing), is refused here.
+  if (fs::exists(fs::symlink_status(inputs.projinfo, ec))) {
+    const auto status = fs::status(inputs.projinfo, ec);
+    if (ec || !fs::exists(status)) {
+      *fault = inputs.projinfo.string() +
+               ": cannot be read: " + (ec ? ec.message() : std::string("a link to nothing"));
+      return false;
+    }
+    if (!CheckKeyedData(inputs.projinfo, fault)) return false;
+  }
   return LoadProject(inputs, fault);
 }
 
@@ -221,18 +234,30 @@ bool CheckPlace(const fs::path& written, const char* what, const std::vector<fs:
   return true;
 }
 
-bool CheckReportPlace(const JobInputs& inputs, std::string* fault) {
-  std::vector<fs::path> kept = {inputs.projectFile,
-                                inputs.projinfo,
-                                inputs.rulesFile,
+bool CheckReportPlace(const Options& options, const JobInputs& inputs, std::string* fault) {
+  std::vector<fs::path> kept = {inputs.projectFile, inputs.projinfo, inputs.rulesFile,
                                 inputs.jobFolder / inputs.projectFile.filename(),
-                                inputs.jobFolder / "projinfo",
-                                inputs.jobFolder / "scaleError.rep",
-                                inputs.jobFolder / "scale-run.json"};
+                                inputs.jobFolder / "projinfo"};
   if (inputs.cardLimitsFile) kept.push_back(*inputs.cardLimitsFile);
+  if (options.areaFactorsFile) kept.push_back(Absolute(*options.areaFactorsFile));
+  // The error report and the run record too: a link or a second name of an
+  // input there would be emptied by the job.
+  for (const char* written : {"scaleError.rep", "scale-run.json"}) {
+    const fs::path file = inputs.jobFolder / written;
+    if (!CheckPlace(file, written, kept, fault)) return false;
+    kept.push_back(file);
+  }
   if (!CheckPlace(inputs.reportFile, "report", kept, fault)) return false;
   kept.push_back(inputs.reportFile);
   return CheckPlace(inputs.changesFile, "change table", kept, fault);
+}
+
+// The project file the job saves must be one the user may write: its own
+// protection is kept, whatever the folder allows.
+bool CheckProjectWritable(const Options& options, const JobInputs& inputs, std::string* fault) {
+  if (options.output || options.dryRun || ffile_writable(inputs.projectFile.c_str())) return true;
+  *fault = inputs.projectFile.string() + ": the project file may not be written (read-only)";
+  return false;
 }
 
 bool CheckWrites(const Options& options, JobInputs& inputs, std::string* fault) {
@@ -267,22 +292,32 @@ bool CheckWrites(const Options& options, JobInputs& inputs, std::string* fault) 
   inputs.changesFile = options.changes
                            ? Absolute(*options.changes)
                            : inputs.jobFolder / (options.changesJson ? "scale.jsonl" : "scale.csv");
-  if (!CheckReportPlace(inputs, fault)) return false;
+  if (!CheckReportPlace(options, inputs, fault)) return false;
+  if (!CheckProjectWritable(options, inputs, fault)) return false;
   if (!CheckWritableFile(inputs.jobFolder / "scaleError.rep", pending, fault)) return false;
   if (!CheckWritableFile(inputs.changesFile, pending, fault)) return false;
   if (!CheckWritableFile(inputs.jobFolder / "scale-run.json", pending, fault)) return false;
   return CheckWritableFile(inputs.reportFile, pending, fault);
 }
 
-// An area factor must name an area of the project, exactly as it is spelt
+// An area factor must name one area of the project, exactly as it is spelt
 // there: a factor that names none would leave the area it was meant for
-// unscaled without a word.
+// unscaled without a word, and a name two areas share would scale both by
+// it (refused as ambiguous).
 bool CheckAreaNames(const Options& options, const JobInputs& inputs, std::string* fault) {
   CStrList list;
   inputs.project->GetAreas(list, 1);
-  const std::set<std::string> areas(list.Items().begin(), list.Items().end());
+  std::map<std::string, int> areas;
+  for (const auto& name : list.Items()) ++areas[name];
   for (const auto& factor : inputs.areaFactors) {
-    if (areas.count(factor.name)) continue;
+    const auto found = areas.find(factor.name);
+    if (found != areas.end() && found->second > 1) {
+      *fault = "the area factor for \"" + factor.name +
+               "\" is ambiguous: " + std::to_string(found->second) + " areas of " +
+               inputs.projectFile.string() + " have that name";
+      return false;
+    }
+    if (found != areas.end()) continue;
     const std::string source =
         options.areaFactorsFile ? Absolute(*options.areaFactorsFile).string() : "--area-factor";
     *fault = source + ": no area \"" + factor.name + "\" in " + inputs.projectFile.string() +

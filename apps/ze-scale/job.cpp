@@ -1,5 +1,8 @@
 #include "job.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -78,6 +81,18 @@ StatusMode ToStatusMode(ProgressWhen when) {
   return StatusMode::Auto;
 }
 
+// Empty when the report stream was created and everything written to it
+// reached the file; otherwise what went wrong.
+std::string ReportFault(std::FILE* stream, const fs::path& file) {
+  if (stream == nullptr) return file.string() + ": the report cannot be created";
+  errno = 0;
+  if (std::fflush(stream) == 0 && !std::ferror(stream)) return {};
+  const int error = errno;
+  return file.string() + ": the report could not be written whole" +
+         (error ? std::string(": ") + std::strerror(error) : std::string()) +
+         "; the project was not saved";
+}
+
 std::unique_ptr<KORVAN_ANALYZER> FactorRecord(const std::vector<AreaFactor>& factors) {
   auto record = std::make_unique<KORVAN_ANALYZER>();  // zeroed; too large for the stack
   for (std::size_t i = 0; i < factors.size(); ++i) {
@@ -121,6 +136,14 @@ bool Scale(const Options& options, JobInputs& inputs, JobOutcome& outcome) {
   }
   ScaleCards(inputs, scale, outcome);
   outcome.errorLines = scale.m_nErrors;
+  // A report that could not be written whole (a full disk, /dev/full, a
+  // name too long to create) fails the job, before anything is saved.
+  if (!options.noReport) {
+    outcome.reportFault = ReportFault(scale.m_fpReport.get(), inputs.reportFile);
+    if (outcome.reportFault.empty()) {
+      outcome.reportFault = ReportFault(scale.m_fpErrors.get(), outcome.errorFile);
+    }
+  }
   if (options.showErrors) scale.ShowScalingErrors();
   return true;
 }
@@ -200,6 +223,10 @@ int RunJob(const Options& options, JobInputs& inputs, JobOutcome& outcome, std::
   if (!streams.empty() && !options.quiet) std::cout << streams << std::endl;
   if (!RunModule(options, inputs, outcome)) {
     *fault = "the scaling context could not start on " + outcome.projectFile.string();
+    return 1;
+  }
+  if (!outcome.reportFault.empty()) {
+    *fault = outcome.reportFault;
     return 1;
   }
   kill_point("job: scaled");

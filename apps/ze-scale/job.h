@@ -22,6 +22,7 @@ struct JobOutcome {
   std::filesystem::path projectFile;    // the project the job ran on
   std::filesystem::path errorFile;      // scaleError.rep in the job's folder
   bool saved = false;
+  std::string reportFault;         // a report not written whole (the job then fails)
   std::vector<ChangeRow> changes;  // what the change table holds
   double loadSeconds = 0;
   double scaleSeconds = 0;

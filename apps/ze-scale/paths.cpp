@@ -22,6 +22,12 @@ std::string ShownPath(const fs::path& path, const fs::path& startFolder) {
 
 bool SamePath(const fs::path& a, const fs::path& b) {
   std::error_code ec;
+  // Two names of one file (hard links, symbolic links, ..) are the same
+  // file: compared by device and inode when both are there.
+  if (fs::exists(a, ec) && fs::exists(b, ec)) {
+    const bool same = fs::equivalent(a, b, ec);
+    if (!ec) return same;
+  }
   const auto left = fs::weakly_canonical(a, ec);
   if (ec) return Absolute(a) == Absolute(b);
   const auto right = fs::weakly_canonical(b, ec);
@@ -68,6 +74,12 @@ bool CheckWritableFolder(const fs::path& folder, std::string* fault) {
 bool CheckOutputFolder(const fs::path& folder, std::string* fault) {
   std::error_code ec;
   const auto status = fs::status(folder, ec);
+  // A name that cannot be followed (a link loop, a link through a file) is
+  // a wrong input, not a folder to make.
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    *fault = folder.string() + ": the output folder cannot be used: " + ec.message();
+    return false;
+  }
   if (fs::exists(status)) {
     if (!fs::is_directory(status)) {
       *fault = folder.string() + ": the output folder is not a folder";

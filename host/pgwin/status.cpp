@@ -1,5 +1,6 @@
 // The process-wide status window: forwards to the sink in place.
 #include "pgwin.h"
+#include "textnum32.h"
 #include "terminal_status.h"
 
 namespace {
@@ -35,6 +36,8 @@ int status_init(const char* title, const char* line1, const char* line2) {
 
 int status_write(int progress, int line, const char* text) {
   State().Current().Write(progress, line, text ? text : "");
+  // Every step of a job passes here: crash tests may stop it anywhere.
+  kill_point("status written");
   return 1;
 }
 

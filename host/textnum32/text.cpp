@@ -74,9 +74,10 @@ int ffile_remove_dead(const char* folder, const char* prefix) {
       continue;
     }
     // A process that still runs (or one that took a dead one's id) keeps
-    // what it made; a later call removes it.
+    // what it made; a later call removes it. This process makes its own
+    // only after the call, so one of its id is a dead one's.
     const auto pid = static_cast<pid_t>(std::stol(digits));
-    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
     std::error_code ignored;
     if (fs::remove_all(it->path(), ignored) > 0) ++removed;
   }

@@ -197,6 +197,9 @@ std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name
   auto doc = std::make_unique<Document>();
   doc->path = name;
   doc->source = std::move(text);
+  // A byte order mark, which some editors put before UTF-8 text, is not
+  // part of the JSON; the file is saved without it.
+  if (doc->source.compare(0, 3, "\xEF\xBB\xBF") == 0) doc->source.erase(0, 3);
   Problem problem;
   std::size_t offset = 0;
   switch (ReadValues(*doc, &problem, &offset)) {
