@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 
 struct Outcome {
   int status = -1;
+  bool killed = false;  // the shell saw the program end by SIGKILL
   std::string out;
   std::string err;
 };
@@ -33,10 +36,15 @@ inline std::string Quoted(const std::string& text) {
 // output of the program.
 inline std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const auto name = fs::relative(entry.path(), root).string();
+  // Links are told as links: a link loop can be neither read nor entered.
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto& entry = *it;
+    const auto name = entry.path().lexically_relative(root).string();
     if (name == "stdout.txt" || name == "stderr.txt") continue;
-    files[name] = entry.is_directory() ? "<folder>" : zetest::ReadFile(entry.path());
+    files[name] = entry.is_symlink() ? "<link to " + fs::read_symlink(entry.path()).string() + ">"
+                  : entry.is_directory() ? "<folder>"
+                                         : zetest::ReadFile(entry.path());
   }
   return files;
 }
@@ -47,15 +55,18 @@ class CliTest : public ::testing::Test {
 
   static fs::path Example() { return fs::path(ZE_SOURCE_DIR) / "examples" / "plant"; }
 
-  // Runs ze-scale with `args` from the working folder.
-  Outcome Scale(const std::vector<std::string>& args) const {
+  // Runs ze-scale with `args` from the working folder; `shell` goes before
+  // the command (settings, limits: "ZE_KILL_AT=3 ").
+  Outcome Scale(const std::vector<std::string>& args, const std::string& shell = "") const {
     // A dry run's own folder is made in the working folder, and goes with it.
-    std::string command = "TMPDIR=" + Quoted(work.string()) + " " + Quoted(ZE_SCALE_EXE);
+    std::string command = shell + "TMPDIR=" + Quoted(work.string()) + " " + Quoted(ZE_SCALE_EXE);
     for (const auto& arg : args) command += " " + Quoted(arg);
     command += " >stdout.txt 2>stderr.txt </dev/null";
     const int raw = std::system(command.c_str());
     Outcome run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.killed = (WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) ||
+                 (WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + SIGKILL);
     run.out = zetest::ReadFile(work / "stdout.txt");
     run.err = zetest::ReadFile(work / "stderr.txt");
     return run;
