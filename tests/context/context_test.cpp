@@ -267,6 +267,24 @@ TEST_F(ContextTest, CopySharesProjectAndReportsAndHoldsItsOwnTextsAndRulesOpen) 
   EXPECT_EQ(status.closes, 1);  // closed by the last holder
 }
 
+// Assigning one live context to another leaves the status window that
+// both show open; the last context to go closes it.
+TEST_F(ContextTest, AssignmentKeepsTheStatusWindowOpenUntilTheLastContextGoes) {
+  auto project = zetest::LoadProject(Project());
+  {
+    CzeScale a("PLANT", "BASE", "rules.ini", "", "a.txt", 0, project.get());
+    CzeScale c("PLANT", "BASE", "rules.ini", "", "c.txt", 0, project.get());
+    c = a;
+    EXPECT_EQ(status.closes, 0);
+    {
+      CzeScale b(c);
+      b = a;
+    }
+    EXPECT_EQ(status.closes, 0);
+  }
+  EXPECT_EQ(status.closes, 1);
+}
+
 TEST_F(ContextTest, AssignmentGivesUpWhatTheTargetHeldAndSharesTheSource) {
   WriteFile("other.ini", "[AREA]\nCpAreaLength = 1\n");
   auto project = zetest::LoadProject(Project());

@@ -3,6 +3,7 @@
 // labour names, limits and units.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "support/scale_job.h"
@@ -347,6 +348,21 @@ TEST(RulesPassTest, UnitsThatNeedQuotesComeBackUnchanged) {
       EXPECT_EQ(read, units) << name;
     }
   }
+}
+
+// A value the law takes beyond a double's range is kept, shown kept in the
+// record, and told in the error report, also without a template limit.
+TEST(RulesPassTest, AValueThatOverflowsIsKeptAndTold) {
+  ScaleJob job(Project(R"({"CpX": {"value": 1e300, "units": "FEET"}})"), "[DCT TANK]\nCpX = 2\n");
+  auto component = job.Component("A1");
+  job.ctx.UpdateComponent("DCT TANK", component.get(), 1e10);
+  EXPECT_EQ(NumberOf(*component, "CpX"), 1e300);
+  EXPECT_EQ(job.Report().find("inf"), std::string::npos) << job.Report();
+  char kept[512];
+  std::snprintf(kept, sizeof kept, "%10.2f", 1e300);
+  EXPECT_EQ(job.Errors(), "\nDCT TANK      T-1 CpX scaled value overflows. Original value " +
+                              std::string(kept) + " is retained.\n");
+  EXPECT_EQ(job.ctx.m_nErrors, 1);
 }
 
 }  // namespace

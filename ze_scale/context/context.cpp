@@ -151,9 +151,16 @@ CzeScale::CzeScale(const char* projectName, const char* scenarioName, const char
   g_fProgress = 5;
   status_set_handles(0, 0);
   status_init(kStatusTitle, "", "");
-  // Copies share the window: destroying one of them must not close it
-  // under the others.
-  m_pStatusWindow = std::shared_ptr<void>(nullptr, [](void*) { status_close(); });
+  // The status window is one for the process: every live context holds a
+  // share of it, however it was made (constructed, copied or assigned), so
+  // that neither destroying nor assigning one closes it under the others.
+  // The last share to go closes it.
+  static std::weak_ptr<void> window;
+  m_pStatusWindow = window.lock();
+  if (m_pStatusWindow.use_count() == 0) {
+    m_pStatusWindow = std::shared_ptr<void>(nullptr, [](void*) { status_close(); });
+    window = m_pStatusWindow;
+  }
 
   m_pszScenarioName = DuplicateText(scenarioName);
   m_pszProjectName = DuplicateText(projectName);

@@ -36,6 +36,17 @@ TemplateInfo AskTemplate(CzeScale& ctx, CzeValueObject* object, const char* name
   return info;
 }
 
+// A scaled value that is not finite (the law overflowed) cannot be stored:
+// the value is kept, the record shows it, and the error report says so.
+void KeepOverflow(CzeScale& ctx, CzeValueObject* object, const char* attribute, double kept,
+                  double* scaled) {
+  if (std::isfinite(*scaled)) return;
+  zescale::FormatLine(ctx, "\n%s %s scaled value overflows. Original value %10.2f is retained.\n",
+                      object->ObjectName(), attribute, kept);
+  ctx.AddToReport(1);
+  *scaled = kept;
+}
+
 void ScaleQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object, double factor) {
   if (zescale::SameNoCase(section, "_Nozzles")) return;
   double original = 0;
@@ -50,6 +61,7 @@ void ScaleQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object,
                         object->ObjectName(), original);
     ctx.AddToReport(1);
   }
+  KeepOverflow(ctx, object, "Quoted cost/item", original, &scaled);
   zescale::FormatLine(ctx, "||Quoted cost/item|%f|%f|%s\n", original, scaled, units);
   ctx.AddToReport(0);
   object->SetValue("CpQuotedCost", scaled, units, 0);
@@ -185,6 +197,8 @@ void ScaleKey(CzeScale& ctx, const char* section, const char* key, CzeValueObjec
                         object->ObjectName(), info.displayName.Text(), original.value);
     ctx.AddToReport(1);
   }
+  // The value kept is the original in the units it is stored in now.
+  KeepOverflow(ctx, object, key, rangeOriginal, &scaled);
   zescale::FormatValueLine(ctx, key, original.value, scaled, original.units);
   ctx.AddToReport(0);
   object->SetValue(key, scaled, original.units, 0);
