@@ -3,6 +3,7 @@
 // nlohmann's own parser, and without the text in memory.
 #include "project_tree.h"
 
+#include <rapidjson/encodedstream.h>
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/reader.h>
 
@@ -88,7 +89,9 @@ std::optional<Json> ReadProjectTree(const std::filesystem::path& file) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), std::fclose);
   if (!in) return std::nullopt;
   char buffer[64 * 1024];
-  rapidjson::FileReadStream stream(in.get(), buffer, sizeof buffer);
+  rapidjson::FileReadStream bytes(in.get(), buffer, sizeof buffer);
+  // A byte order mark before the text is skipped, as the model skips it.
+  rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::FileReadStream> stream(bytes);
   return TreeOf(stream);
 }
 

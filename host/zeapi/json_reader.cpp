@@ -37,12 +37,16 @@ std::string_view RawString(const char* base, std::size_t end) {
 // The file text as the reader's input. Unlike RapidJSON's own string
 // stream it is not copied into the reader's functions while they read a
 // token, so that its position is current when an event arrives.
+// The reader takes the bytes of a UTF-8 sequence without looking first, so
+// a text that ends inside one would be read past its end: at the end the
+// stream gives NUL bytes and stays there.
 struct SourceStream {
   using Ch = char;
   const char* position;
   const char* start;
-  Ch Peek() const { return *position; }
-  Ch Take() { return *position++; }
+  const char* end;
+  Ch Peek() const { return position < end ? *position : '\0'; }
+  Ch Take() { return position < end ? *position++ : '\0'; }
   std::size_t Tell() const { return static_cast<std::size_t>(position - start); }
   // Never written to; the reader's interface asks for these all the same.
   Ch* PutBegin() { return nullptr; }
@@ -271,7 +275,7 @@ namespace {
 // Reads `text` (NUL-terminated, kept as long as the document) into *root.
 ReadOutcome Read(Document& doc, char* text, std::size_t size, Value** root, Problem* problem,
                  std::size_t* offset) {
-  SourceStream stream{text, text};
+  SourceStream stream{text, text, text + size};
   Handler handler(doc, text, stream);
   rapidjson::Reader reader;
   constexpr unsigned kFlags = rapidjson::kParseIterativeFlag |

@@ -158,7 +158,9 @@ TEST_F(ReliabilityTest, AFullDiskFailsTheJobAndKeepsTheProject) {
     const char* says;
   };
   const Full cases[] = {
-      {"trap '' XFSZ; ulimit -f 40; ", Job({"-f", "1.5", "-q"}), "File too large"},
+      // 50 blocks: 25 KB to dash, 50 KB to bash; either way below the
+      // project's 62 KB and above every report.
+      {"trap '' XFSZ; ulimit -f 50; ", Job({"-f", "1.5", "-q"}), "File too large"},
       {"", Job({"-f", "1.5", "-q", "--report", "/dev/full"}), "No space left on device"},
   };
   for (const Full& c : cases) {

@@ -153,6 +153,15 @@ TEST(ProjectLoad, RefusesTheFirstRepeatAmongManyMembers) {
             "t.json:1:407: attributes.m30: repeats the member \"m30\"");
 }
 
+// A text that ends inside a UTF-8 sequence is refused, and not read past
+// its end (a fuzzer's finding).
+TEST(ProjectLoad, RefusesATextEndingInsideAUtf8Sequence) {
+  for (const std::string& text : {"\"" + std::string(120, 'W') + "\xF0", std::string("[\"\xE2\x82"),
+                                  std::string("{\"a\xF0\x9F")}) {
+    EXPECT_NE(Refusal(text), "") << text;
+  }
+}
+
 TEST(ProjectLoad, NothingOfARefusedFileIsLoaded) {
   // The template comes before the fault; it must not be found afterwards.
   const char* json = R"({"templates": [{"class": 2298, "name": "AREA X", "slots": {}}],
