@@ -49,6 +49,20 @@ inline std::map<std::string, std::string> Snapshot(const fs::path& root) {
   return files;
 }
 
+// The temporary files of saves and output folders anywhere under `root`:
+// what a killed or failed job would leave behind.
+inline std::vector<std::string> Leftovers(const fs::path& root) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".ze-save-") != std::string::npos ||
+        name.find(".ze-output-") != std::string::npos) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
+}
+
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::copy(Example(), plant, fs::copy_options::recursive); }

@@ -17,18 +17,6 @@ namespace {
 
 constexpr int kMostPoints = 1000;  // far beyond what one job passes
 
-std::vector<std::string> Leftovers(const fs::path& root) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find(".ze-save-") != std::string::npos ||
-        name.find(".ze-output-") != std::string::npos) {
-      found.push_back(entry.path().string());
-    }
-  }
-  return found;
-}
-
 // A project file with the time of its scaling history taken out: the
 // result of two runs differs only there.
 std::string Timeless(const std::string& project) {

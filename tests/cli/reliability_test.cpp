@@ -23,19 +23,6 @@ std::vector<std::string> Job(std::vector<std::string> more, const std::string& p
   return args;
 }
 
-// Temporary files of saves and output folders, anywhere under `root`.
-std::vector<std::string> Leftovers(const fs::path& root) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find(".ze-save-") != std::string::npos ||
-        name.find(".ze-output-") != std::string::npos) {
-      found.push_back(entry.path().string());
-    }
-  }
-  return found;
-}
-
 bool HasRawControlBytes(const std::string& text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
