@@ -1,7 +1,7 @@
 // The process-wide status window: forwards to the sink in place.
 #include "pgwin.h"
-#include "textnum32.h"
 #include "terminal_status.h"
+#include "textnum32.h"
 
 namespace {
 
