@@ -131,6 +131,28 @@ TEST(UpdateHeatExchangeComponent, WithoutAComputableAreaTheRulesStillRun) {
   }
 }
 
+// Tube data that cannot be read as numbers give no area (not an area of
+// 0); the error report names the object and the value.
+TEST(UpdateHeatExchangeComponent, TubeDataThatAreNotNumbersGiveNoAreaAndAnErrorLine) {
+  const std::pair<const char*, json> cases[] = {
+      {"CpTubeOutsideDiameter", "N/A"},
+      {"CpTubeLengthExtended", json::array({"10", "FEET"})},
+  };
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(name);
+    json attributes = kTubes;
+    attributes[name] = value;
+    ScaleJob job(Project(attributes), kRules);
+    auto component = job.Component("AREA    ONE", 0);
+    EXPECT_EQ(job.ctx.UpdateHeatExchangeComponent("RB 1", component.get(), 2.0), 1);
+    EXPECT_FALSE(ScaleJob::Number(*component, "CpHeatTransferArea"));
+    EXPECT_EQ(job.Errors(), "\n" + ComponentName("HE 2", "E-1") + " " + name + " value " +
+                                zetest::TextOf(*component, name) +
+                                " cannot be read; the heat transfer area is not computed.\n");
+    EXPECT_EQ(ScaleJob::Number(*component, "CpWeight"), 20);
+  }
+}
+
 TEST(UpdateHeatExchangeComponent2, DropsTubePassesWhenAreaPassesAndLengthAreGiven) {
   const json bundle = {{"CpWeight", 10},
                        {"CpHeatTransferArea", 100},

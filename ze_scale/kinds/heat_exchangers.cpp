@@ -10,15 +10,32 @@ namespace {
 // Pi as the estimating rules have always used it.
 constexpr double kPi = 3.1415926536;
 
+// A value of the tube data in feet. A value that cannot be read as a
+// number (a text such as "N/A", a list) would give an area of 0: false,
+// and one line in the error report names the object and the value.
+bool ReadFeet(CzeScale& ctx, const CzeValueObject& component, const char* name, const CzeSlot& slot,
+              double& feet) {
+  double number = 0;
+  if (slot.IsNumber() || (slot.IsText() && convert_todouble(slot.Text(), &number) == 0)) {
+    feet = slot.GetValueInUnits("FEET");
+    return true;
+  }
+  zescale::FormatLine(ctx,
+                      "\n%s %s value %s cannot be read; the heat transfer area is not "
+                      "computed.\n",
+                      component.ObjectName(), name, slot.Text());
+  ctx.AddToReport(1);
+  return false;
+}
+
 // The tube outside diameter in feet: the component's own, else the default
 // of its template converted from the template's units. False when neither
 // gives a number.
-bool OutsideDiameterFeet(const CzeValueObject& component, double& feet) {
+bool OutsideDiameterFeet(CzeScale& ctx, const CzeValueObject& component, double& feet) {
   CzeSlot slot(nullptr, 0);
   slot.Clear();
   if (component.GetValue("CpTubeOutsideDiameter", slot)) {
-    feet = slot.GetValueInUnits("FEET");
-    return true;
+    return ReadFeet(ctx, component, "CpTubeOutsideDiameter", slot, feet);
   }
   CzeTemplate* found = nullptr;
   if (!CzeTemplateList::GetATemplate(&component, &found) || !found || !found->IsValid()) {
@@ -42,7 +59,7 @@ bool OutsideDiameterFeet(const CzeValueObject& component, double& feet) {
 // Computes and stores the heat transfer area from the tube bundle; false
 // (nothing stored) when the tube data are incomplete or no outside diameter
 // can be found.
-bool StoreAreaFromTubes(CzeValueObject& component) {
+bool StoreAreaFromTubes(CzeScale& ctx, CzeValueObject& component) {
   double shells = 0;
   double tubes = 0;
   char units[128];
@@ -53,9 +70,11 @@ bool StoreAreaFromTubes(CzeValueObject& component) {
       !component.GetValue("CpTubeLengthExtended", length)) {
     return false;
   }
+  double lengthFeet = 0;
+  if (!ReadFeet(ctx, component, "CpTubeLengthExtended", length, lengthFeet)) return false;
   double outsideDiameter = 0;
-  if (!OutsideDiameterFeet(component, outsideDiameter)) return false;
-  const double area = shells * tubes * outsideDiameter * length.GetValueInUnits("FEET") * kPi;
+  if (!OutsideDiameterFeet(ctx, component, outsideDiameter)) return false;
+  const double area = shells * tubes * outsideDiameter * lengthFeet * kPi;
   component.SetValue("CpHeatTransferArea", area, "SF", 0);
   return true;
 }
@@ -73,7 +92,7 @@ int CzeScale::UpdateHeatExchangeComponent(const char* section, CzeValueObject* c
   // size, or only relocating it, would keep a unit of the old capacity in
   // the resized estimate.
   if (zescale::DiffersFromOne(factor) && !component->GetValue("CpHeatTransferArea", given, units)) {
-    StoreAreaFromTubes(*component);
+    StoreAreaFromTubes(*this, *component);
   }
   UpdateComponent(section, component, factor);
   return 1;
