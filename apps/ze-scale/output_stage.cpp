@@ -1,5 +1,7 @@
 #include "output_stage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +24,43 @@ fs::path Moved(const fs::path& path, const fs::path& from, const fs::path& to) {
   const fs::path relative = path.lexically_relative(from);
   if (relative.empty() || *relative.begin() == "..") return path;
   return (to / relative).lexically_normal();
+}
+
+// Copies a file byte for byte, so that a failure tells its own reason (a
+// full disk, a file-size limit) rather than the one a kernel copy call
+// reports. Empty on success.
+std::string CopyFile(const fs::path& from, const fs::path& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return from.string() + ": " + std::strerror(errno);
+  struct stat info {};
+  const mode_t mode = ::fstat(in, &info) == 0 ? (info.st_mode & 0777) : 0644;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return std::strerror(error);
+  }
+  char buffer[64 * 1024];
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) error = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < n && error == 0;) {
+      const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) error = errno;
+      done += w < 0 ? 0 : w;
+    }
+    if (error != 0) break;
+  }
+  if (error == 0 && ::fsync(out) != 0) error = errno;
+  if (::close(out) != 0 && error == 0) error = errno;
+  ::close(in);
+  return error == 0 ? std::string() : std::strerror(error);
 }
 
 }  // namespace
@@ -48,11 +87,13 @@ bool OutputStage::Begin(JobInputs& inputs, std::string* fault) {
   m_staged = name;
   kill_point("output: folder made");
   const fs::path project = m_staged / inputs.projectFile.filename();
-  fs::copy_file(inputs.projectFile, project, ec);
+  std::string failed = CopyFile(inputs.projectFile, project);
   kill_point("output: project copied");
-  if (!ec && fs::exists(inputs.projinfo)) fs::copy_file(inputs.projinfo, m_staged / "projinfo", ec);
-  if (ec) {
-    *fault = m_final.string() + ": the project cannot be copied there: " + ec.message();
+  if (failed.empty() && fs::exists(inputs.projinfo, ec)) {
+    failed = CopyFile(inputs.projinfo, m_staged / "projinfo");
+  }
+  if (!failed.empty()) {
+    *fault = m_final.string() + ": the project cannot be copied there: " + failed;
     return false;
   }
   kill_point("output: projinfo copied");

@@ -149,6 +149,8 @@ TEST_F(ReliabilityTest, AFullDiskFailsTheJobAndKeepsTheProject) {
       // project's 62 KB and above every report.
       {"trap '' XFSZ; ulimit -f 50; ", Job({"-f", "1.5", "-q"}), "File too large"},
       {"", Job({"-f", "1.5", "-q", "--report", "/dev/full"}), "No space left on device"},
+      {"trap '' XFSZ; ulimit -f 50; ", Job({"-f", "1.5", "-q", "-o", "out"}),
+       "the project cannot be copied there: File too large"},
   };
   for (const Full& c : cases) {
     SCOPED_TRACE(c.says);
@@ -156,6 +158,7 @@ TEST_F(ReliabilityTest, AFullDiskFailsTheJobAndKeepsTheProject) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(zetest::ReadFile(plant / "project.json"), project);
+    EXPECT_FALSE(fs::exists(work / "out"));
     EXPECT_TRUE(Leftovers(work).empty());
   }
 }
