@@ -20,6 +20,7 @@ namespace zemodel {
 struct Node;      // an object of the model: area, component, bulk, entry ...
 struct Document;  // a loaded project file
 struct Template;  // a template of the model
+struct Value;     // a JSON value of a loaded project file
 }  // namespace zemodel
 
 class CzeProject;
@@ -66,6 +67,48 @@ class CzeSlot {
   std::string m_units;
   std::string m_text;
   std::vector<std::string> m_list;
+};
+
+// A read-only view of one JSON value of an open project, either as it is
+// now or as it was loaded (before any change the job made). Views are
+// small and are copied; one that views nothing reads as null, and every
+// member or element of it views nothing too. Valid while the project is
+// open, whatever is changed meanwhile.
+class CzeJsonValue {
+ public:
+  enum class Type { None, Null, Boolean, Integer, Float, String, Array, Object };
+
+  CzeJsonValue() = default;
+  bool Exists() const { return m_value != nullptr; }
+  Type GetType() const;
+  bool IsNumber() const { return GetType() == Type::Integer || GetType() == Type::Float; }
+  bool IsString() const { return GetType() == Type::String; }
+  bool IsObject() const { return GetType() == Type::Object; }
+  bool IsArray() const { return GetType() == Type::Array; }
+  bool Boolean() const;
+  // An integer's value (0 for any other value).
+  long long Integer() const;
+  // A number as a double (an integer converted); 0 for any other value.
+  double Number() const;
+  // A string's text (decoded); empty for any other value.
+  std::string_view Text() const;
+  // The member's name, when the value is an object's member.
+  std::string_view Key() const;
+  // Members or elements.
+  std::size_t Size() const;
+  CzeJsonValue operator[](std::size_t position) const;
+  // The member of that exact name (the last, should it repeat).
+  CzeJsonValue Find(std::string_view key) const;
+  // The first member whose name equals `key` without regard to letter case.
+  CzeJsonValue FindNoCase(std::string_view key) const;
+
+ private:
+  friend class CzeProject;
+  CzeJsonValue(const zemodel::Value* value, const zemodel::Document* doc, bool asLoaded);
+  const zemodel::Value* State() const;
+  const zemodel::Value* m_value = nullptr;
+  const zemodel::Document* m_doc = nullptr;
+  bool m_asLoaded = false;
 };
 
 // Every object of the model.
@@ -223,6 +266,10 @@ class CzeProject : public CzeValueObject {
   // other byte of the file is saved as it was. Nonzero on success; 0 when
   // `json` is not a JSON text.
   int AppendJson(const char* member, std::string_view json);
+  // The project's JSON as Save() would write it (`asLoaded` false), or as
+  // the file held it when loaded (true). The second keeps no copy of the
+  // project: the model keeps the former state of the values it changes.
+  CzeJsonValue JsonView(bool asLoaded) const;
   const std::string& Path() const;
   // From now on Save() writes to `path` (a copy of the file moved elsewhere).
   void SetPath(const std::string& path);

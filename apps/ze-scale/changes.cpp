@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "keydata32.h"
+#include "project_tree.h"
 #include "rules/key_class.h"
 #include "textnum32.h"
 #include "values.h"
@@ -23,19 +24,7 @@ std::optional<double> ReadNumber(const std::string& text) {
   return number;
 }
 
-// A member of an object found without regard to letter case, as the model
-// finds attributes.
-const Json* FindNoCase(const Json* object, std::string_view name) {
-  if (!object || !object->is_object()) return nullptr;
-  for (const auto& [key, value] : object->items()) {
-    if (SameNoCase(key, name)) return &value;
-  }
-  return nullptr;
-}
-
-const Json* Attributes(const Json* object) {
-  return object ? FindNoCase(object, "attributes") : nullptr;
-}
+View Attributes(const View& object) { return object.FindNoCase("attributes"); }
 
 struct Value {
   bool present = false;
@@ -45,53 +34,49 @@ struct Value {
   std::string currency;
 };
 
-Value ReadValue(const Json* value) {
+Value ReadValue(const View& value) {
   Value read;
-  if (!value) return read;
+  if (!value.Exists()) return read;
   read.present = true;
-  if (value->is_number()) {
-    read.number = value->get<double>();
+  if (value.IsNumber()) {
+    read.number = value.Number();
     read.text = ExactNumber(*read.number);
-  } else if (value->is_string()) {
-    read.text = value->get<std::string>();
+  } else if (value.IsString()) {
+    read.text = value.Text();
     // A relocated value is written back as a number text, with its
     // currency on a second line on some objects.
     const auto line = read.text.find('\n');
     read.number = ReadNumber(read.text.substr(0, line));
     if (line != std::string::npos) read.currency = read.text.substr(line + 1);
-  } else if (value->is_object()) {
-    if (const Json* number = FindNoCase(value, "value"); number && number->is_number()) {
-      read.number = number->get<double>();
+  } else if (value.IsObject()) {
+    if (const View number = value.FindNoCase("value"); number.IsNumber()) {
+      read.number = number.Number();
       read.text = ExactNumber(*read.number);
     }
-    if (const Json* units = FindNoCase(value, "units"); units && units->is_string()) {
-      read.units = units->get<std::string>();
-    }
-    if (const Json* currency = FindNoCase(value, "currency"); currency && currency->is_string()) {
-      read.currency = currency->get<std::string>();
-    }
+    read.units = TextOf(value.FindNoCase("units"));
+    read.currency = TextOf(value.FindNoCase("currency"));
   } else {
-    read.text = value->dump();
+    read.text = TreeOf(value).dump();
   }
   return read;
 }
 
 // A template limit as the range check reads it: a number text, trailing
 // blanks removed; anything else is no limit.
-std::optional<double> Limit(const Json* slot, const char* item) {
-  const Json* text = FindNoCase(slot, item);
-  if (!text || !text->is_string()) return std::nullopt;
-  std::string limit = text->get<std::string>();
+std::optional<double> Limit(const View& slot, const char* item) {
+  const View text = slot.FindNoCase(item);
+  if (!text.IsString()) return std::nullopt;
+  std::string limit = TextOf(text);
   while (!limit.empty() && limit.back() == ' ') limit.pop_back();
   if (limit.empty()) return std::nullopt;
   return ReadNumber(limit);
 }
 
-std::optional<double> Maximum(const Json* slot) {
-  if (FindNoCase(slot, "Max")) return Limit(slot, "Max");
-  const Json* length = FindNoCase(slot, "Data Length");
-  if (!length || !length->is_string()) return std::nullopt;
-  const std::string& digits = length->get_ref<const std::string&>();
+std::optional<double> Maximum(const View& slot) {
+  if (slot.FindNoCase("Max").Exists()) return Limit(slot, "Max");
+  const View length = slot.FindNoCase("Data Length");
+  if (!length.IsString()) return std::nullopt;
+  const std::string_view digits = length.Text();
   int n = 0;
   std::from_chars(digits.data(), digits.data() + digits.size(), n);
   return std::pow(10.0, n) - 1;
@@ -142,7 +127,7 @@ struct Visit {
 
 class Finder {
  public:
-  Finder(const Json& after, const std::string& rules, const JobSettings& settings)
+  Finder(const View& after, const std::string& rules, const JobSettings& settings)
       : m_after(after), m_rules(rules), m_settings(settings) {}
 
   void Object(const WalkedObject& object, std::vector<ChangeRow>& rows) {
@@ -161,12 +146,7 @@ class Finder {
     // factor asks for it.
     if (relocating && m_settings.cm == 1 && m_settings.mm == 1) return;
 
-    const Json* afterObject = nullptr;
-    try {
-      afterObject = &m_after.at(Json::json_pointer(object.pointer));
-    } catch (const Json::exception&) {
-      afterObject = nullptr;
-    }
+    const View afterObject = At(m_after, object.pointer);
     std::vector<Visit> visits;
     const auto visited = [&](const std::string& key) {
       for (const auto& visit : visits) {
@@ -175,7 +155,7 @@ class Finder {
       return false;
     };
     const bool ownSection = !SameNoCase(object.sections.front(), "_Nozzles");
-    if (ownSection && ReadValue(FindNoCase(Attributes(object.object), "CpQuotedCost")).number) {
+    if (ownSection && ReadValue(Attributes(object.object).FindNoCase("CpQuotedCost")).number) {
       visits.push_back({"CpQuotedCost", ""});
     }
     for (const auto& section : object.sections) {
@@ -190,10 +170,10 @@ class Finder {
   }
 
  private:
-  bool Row(const WalkedObject& object, const Json* afterObject, const Visit& visit, double factor,
+  bool Row(const WalkedObject& object, const View& afterObject, const Visit& visit, double factor,
            ChangeRow& row) const {
-    const Value old = ReadValue(FindNoCase(Attributes(object.object), visit.key));
-    const Value now = ReadValue(FindNoCase(Attributes(afterObject), visit.key));
+    const Value old = ReadValue(Attributes(object.object).FindNoCase(visit.key));
+    const Value now = ReadValue(Attributes(afterObject).FindNoCase(visit.key));
     if (!old.present && !now.present) return false;
     row.area = object.area;
     row.object = object.name;
@@ -203,12 +183,9 @@ class Finder {
     row.oldNumber = old.number;
     row.newNumber = now.number;
     const Value& shown = now.present ? now : old;
-    const Json* slot = FindNoCase(object.slots, visit.key);
+    const View slot = object.slots.FindNoCase(visit.key);
     row.units = !shown.units.empty() ? shown.units : old.units;
-    if (row.units.empty() && slot) {
-      if (const Json* units = FindNoCase(slot, "Units"); units && units->is_string())
-        row.units = units->get<std::string>();
-    }
+    if (row.units.empty()) row.units = TextOf(slot.FindNoCase("Units"));
     row.cost = visit.section.empty() || zescale::ClassifyKey(visit.key) == zescale::KeyClass::kCost;
     row.currency = !shown.currency.empty() ? shown.currency : old.currency;
     if (row.currency.empty() && row.cost) row.currency = row.units;
@@ -249,7 +226,7 @@ class Finder {
     return true;
   }
 
-  const Json& m_after;
+  View m_after;
   const std::string& m_rules;
   const JobSettings& m_settings;
 };
@@ -259,22 +236,20 @@ class Finder {
 // value that changed gets a row, with no area.
 class StreamRows {
  public:
-  StreamRows(const Json& before, const Json& after, std::vector<ChangeRow>& rows)
+  StreamRows(const View& before, const View& after, std::vector<ChangeRow>& rows)
       : m_before(before), m_after(after), m_rows(rows) {}
 
   void All() {
     Objects("/streams", "", "");
-    const Json* cases = FindNoCase(&m_before, "simulator_cases");
-    for (std::size_t i = 0; cases && cases->is_array() && i < cases->size(); ++i) {
-      const Json* name = FindNoCase(&(*cases)[i], "name");
+    const View cases = m_before.FindNoCase("simulator_cases");
+    for (std::size_t i = 0; cases.IsArray() && i < cases.Size(); ++i) {
       Objects("/simulator_cases/" + std::to_string(i) + "/objects",
-              (name && name->is_string() ? name->get<std::string>() : std::string()) + " / ", "");
+              TextOf(cases[i].FindNoCase("name")) + " / ", "");
     }
-    const Json* configurations = FindNoCase(&m_before, "configurations");
-    for (std::size_t i = 0;
-         configurations && configurations->is_array() && i < configurations->size(); ++i) {
-      const Json* cls = FindNoCase(&(*configurations)[i], "class");
-      const long id = cls && cls->is_number_integer() ? cls->get<long>() : 0;
+    const View configurations = m_before.FindNoCase("configurations");
+    for (std::size_t i = 0; configurations.IsArray() && i < configurations.Size(); ++i) {
+      const View cls = configurations[i].FindNoCase("class");
+      const long id = cls.GetType() == View::Type::Integer ? static_cast<long>(cls.Integer()) : 0;
       if (id != kRawMaterials && id != kProducts) continue;
       Objects("/configurations/" + std::to_string(i) + "/entries",
               id == kRawMaterials ? "raw material " : "product ", "");
@@ -285,33 +260,25 @@ class StreamRows {
   static constexpr long kRawMaterials = 1805;
   static constexpr long kProducts = 1905;
 
-  static const Json* At(const Json& root, const std::string& pointer) {
-    try {
-      return &root.at(Json::json_pointer(pointer));
-    } catch (const Json::exception&) {
-      return nullptr;
-    }
-  }
-
   void Objects(const std::string& pointer, const std::string& prefix, const std::string& area) {
-    const Json* before = At(m_before, pointer);
-    const Json* after = At(m_after, pointer);
-    if (!before || !after || !before->is_array() || !after->is_array()) return;
-    for (std::size_t i = 0; i < before->size() && i < after->size(); ++i) {
-      const Json& old = (*before)[i];
-      const Json& now = (*after)[i];
-      const Json* name = FindNoCase(&old, "name");
-      const std::string shown =
-          prefix + (name && name->is_string() ? name->get<std::string>() : std::string());
-      const Json* oldAttributes = Attributes(&old);
-      const Json* newAttributes = Attributes(&now);
-      if (!newAttributes || !newAttributes->is_object()) continue;
-      for (const auto& [key, value] : newAttributes->items()) {
+    const View before = At(m_before, pointer);
+    const View after = At(m_after, pointer);
+    if (!before.IsArray() || !after.IsArray()) return;
+    for (std::size_t i = 0; i < before.Size() && i < after.Size(); ++i) {
+      const View old = before[i];
+      const View now = after[i];
+      const std::string shown = prefix + TextOf(old.FindNoCase("name"));
+      const View oldAttributes = Attributes(old);
+      const View newAttributes = Attributes(now);
+      if (!newAttributes.IsObject()) continue;
+      for (std::size_t m = 0; m < newAttributes.Size(); ++m) {
+        const View value = newAttributes[m];
+        const std::string_view key = value.Key();
         // A value the stream inherited is written to the stream itself.
-        const Json* was = FindNoCase(oldAttributes, key);
-        if (!was) was = FindNoCase(FindNoCase(&old, "inherited"), key);
+        View was = oldAttributes.FindNoCase(key);
+        if (!was.Exists()) was = old.FindNoCase("inherited").FindNoCase(key);
         const Value oldValue = ReadValue(was);
-        const Value newValue = ReadValue(&value);
+        const Value newValue = ReadValue(value);
         if (oldValue.text == newValue.text && oldValue.units == newValue.units) continue;
         ChangeRow row;
         row.area = area;
@@ -329,8 +296,8 @@ class StreamRows {
     }
   }
 
-  const Json& m_before;
-  const Json& m_after;
+  View m_before;
+  View m_after;
   std::vector<ChangeRow>& m_rows;
 };
 
@@ -358,7 +325,7 @@ const char* StatusName(ChangeStatus status) {
   return "not-scaled";
 }
 
-std::vector<ChangeRow> FindChanges(const Json& before, const Json& after, const std::string& rules,
+std::vector<ChangeRow> FindChanges(const View& before, const View& after, const std::string& rules,
                                    const JobSettings& settings) {
   std::vector<ChangeRow> rows;
   Finder finder(after, rules, settings);

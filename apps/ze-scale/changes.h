@@ -50,7 +50,7 @@ struct JobSettings {
 // The rows of every visited attribute, in the order the module visits the
 // objects, and a not-scaled row for each component no section reaches.
 // `rules` names the open rules file.
-std::vector<ChangeRow> FindChanges(const Json& before, const Json& after, const std::string& rules,
+std::vector<ChangeRow> FindChanges(const View& before, const View& after, const std::string& rules,
                                    const JobSettings& settings);
 
 }  // namespace zecli

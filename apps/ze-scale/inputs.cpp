@@ -101,21 +101,16 @@ bool LoadProject(JobInputs& inputs, std::string* fault) {
     *fault = inputs.projectFile.string() + ": cannot be read";
     return false;
   }
-  // The model reads the file itself, at its size; the tree for the checks
-  // and the change table is read straight from the file as well, so that no
-  // whole copy of the text is kept beside them.
+  // The model reads the file itself, at its size; the checks and the change
+  // table read the project in the model, as loaded (the model keeps the
+  // former state of what the job changes), so no copy of it is made.
   std::string error;
   inputs.project = CzeProject::Open(inputs.projectFile.string(), &error);
   if (!inputs.project) {
     *fault = error.empty() ? inputs.projectFile.string() + ": cannot be loaded" : error;
     return false;
   }
-  std::optional<Json> tree = ReadProjectTree(inputs.projectFile);
-  if (!tree) {
-    *fault = inputs.projectFile.string() + ": not JSON the change table can read";
-    return false;
-  }
-  inputs.before = std::move(*tree);
+  inputs.before = inputs.project->JsonView(true);
   // The model holds the project as it is to be saved, its history with this
   // job in it.
   if (!inputs.historyEntry.is_null() && !AddHistoryEntry(*inputs.project, inputs.historyEntry)) {

@@ -13,7 +13,6 @@
 #include "output_stage.h"
 #include "pgwin.h"
 #include "project_lock.h"
-#include "project_tree.h"
 #include "qwtdlg32.h"
 #include "run_record.h"
 #include "stream_factors.h"
@@ -170,13 +169,7 @@ bool RunModule(const Options& options, JobInputs& inputs, JobOutcome& outcome) {
 // The change table from the project before and after the module ran.
 bool WriteChanges(const Options& options, JobInputs& inputs, JobOutcome& outcome,
                   std::string* fault) {
-  std::optional<Json> parsed = ParseProjectTree(inputs.project->ToJson());
-  if (!parsed) {
-    *fault =
-        outcome.projectFile.string() + ": the scaled project cannot be read for the change table";
-    return false;
-  }
-  const Json after = std::move(*parsed);
+  const View after = inputs.project->JsonView(false);
   JobSettings settings;
   settings.cm = inputs.cm;
   settings.mm = inputs.mm;

@@ -13,19 +13,18 @@ int ListAreas(const std::string& project) {
     std::cerr << "ze-scale: " << fault << '\n';
     return 2;
   }
-  const auto areas = inputs.before.find("areas");
-  if (areas == inputs.before.end() || !areas->is_array() || areas->empty()) {
+  const View areas = inputs.before.Find("areas");
+  if (!areas.IsArray() || areas.Size() == 0) {
     std::cout << "no areas\n";
     return 0;
   }
-  for (const auto& area : *areas) {
-    const auto name = area.find("name");
-    if (name == area.end() || !name->is_string()) continue;
-    const auto components = area.find("components");
-    const std::size_t count =
-        components != area.end() && components->is_array() ? components->size() : 0;
-    std::cout << name->dump(-1, ' ', false, Json::error_handler_t::replace) << "  " << count
-              << (count == 1 ? " component" : " components") << '\n';
+  for (std::size_t i = 0; i < areas.Size(); ++i) {
+    const View name = areas[i].Find("name");
+    if (!name.IsString()) continue;
+    const View components = areas[i].Find("components");
+    const std::size_t count = components.IsArray() ? components.Size() : 0;
+    std::cout << Json(std::string(name.Text())).dump(-1, ' ', false, Json::error_handler_t::replace)
+              << "  " << count << (count == 1 ? " component" : " components") << '\n';
   }
   return 0;
 }

@@ -1,20 +1,14 @@
-// The project file as a JSON tree, for the rules check and the change
-// table, read straight from the file (no copy of its text is kept beside
-// the project model).
+// A small part of the project as an nlohmann tree, for the few places that
+// print or read a value the way the JSON library does (a value the change
+// table shows as JSON text, the scaling history, an area name).
 #pragma once
-
-#include <filesystem>
-#include <optional>
-#include <string>
 
 #include "project_walk.h"
 
 namespace zecli {
 
-// The tree of a file the project model has accepted, as nlohmann's own
-// parser would make it; none when the file cannot be read.
-std::optional<Json> ReadProjectTree(const std::filesystem::path& file);
-// The same from a JSON text (the model's own).
-std::optional<Json> ParseProjectTree(const std::string& text);
+// The tree of `value` as nlohmann's parser would make it from the saved
+// text (whole numbers unsigned unless negative); null for none.
+Json TreeOf(const View& value);
 
 }  // namespace zecli

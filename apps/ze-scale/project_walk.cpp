@@ -1,5 +1,8 @@
 #include "project_walk.h"
 
+#include <charconv>
+#include <map>
+
 #include "keydata32.h"
 #include "textnum32.h"
 #include "traversal/object_names.h"
@@ -36,38 +39,44 @@ std::string Piece(const std::string& text, std::size_t from, std::size_t count) 
   return TrimEnd(std::string(zescale::Characters(text, from, count)));
 }
 
-std::string Text(const Json& object, const char* member) {
-  const auto found = object.find(member);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
+std::string Text(const View& object, const char* member) { return TextOf(object.Find(member)); }
 
-const Json* Member(const Json& object, const char* member) {
-  const auto found = object.find(member);
-  return found == object.end() ? nullptr : &*found;
-}
+bool IsWhole(const View& value) { return value.GetType() == View::Type::Integer; }
 
 // The slots of the template named `name` (of class `classId`, 0 for an
-// object's own template), or null.
-const Json* FindSlots(const Json& project, const std::string& name, long classId) {
-  const Json* templates = Member(project, "templates");
-  if (!templates || !templates->is_array() || name.empty()) return nullptr;
-  for (const auto& templ : *templates) {
-    const long cls = templ.contains("class") && templ["class"].is_number_integer()
-                         ? templ["class"].get<long>()
-                         : 0;
-    if (cls == classId && Text(templ, "name") == name) return Member(templ, "slots");
+// object's own template), or none: the first such template. Found once a
+// name and class.
+class TemplateSlots {
+ public:
+  explicit TemplateSlots(const View& project) : m_templates(project.Find("templates")) {}
+
+  View Find(const std::string& name, long classId) {
+    if (!m_templates.IsArray() || name.empty()) return {};
+    if (m_found.empty()) {
+      for (std::size_t i = m_templates.Size(); i-- > 0;) {
+        const View templ = m_templates[i];
+        const View cls = templ.Find("class");
+        const long id = IsWhole(cls) ? static_cast<long>(cls.Integer()) : 0;
+        m_found[{Text(templ, "name"), id}] = templ.Find("slots");
+      }
+    }
+    const auto found = m_found.find({name, classId});
+    return found == m_found.end() ? View() : found->second;
   }
-  return nullptr;
-}
+
+ private:
+  View m_templates;
+  std::map<std::pair<std::string, long>, View> m_found;
+};
 
 WalkedObject Object(ObjectKind kind, const std::string& area, std::string name, std::string pointer,
-                    const Json& object, const Json* slots) {
+                    const View& object, const View& slots) {
   WalkedObject walked;
   walked.kind = kind;
   walked.area = area;
   walked.name = std::move(name);
   walked.pointer = std::move(pointer);
-  walked.object = &object;
+  walked.object = object;
   walked.slots = slots;
   return walked;
 }
@@ -128,51 +137,52 @@ std::vector<std::string> SectionKeys(const std::string& rules, const std::string
   return keys;
 }
 
-void WalkProject(const Json& project, const std::string& rules, const AreaFactorOf& factorOf,
+void WalkProject(const View& project, const std::string& rules, const AreaFactorOf& factorOf,
                  bool everySection, const std::function<void(const WalkedObject&)>& visit) {
-  const Json* areas = Member(project, "areas");
-  if (!areas || !areas->is_array()) return;
-  for (std::size_t a = 0; a < areas->size(); ++a) {
-    const Json& area = (*areas)[a];
+  const View areas = project.Find("areas");
+  if (!areas.IsArray()) return;
+  TemplateSlots slots(project);
+  for (std::size_t a = 0; a < areas.Size(); ++a) {
+    const View area = areas[a];
     const std::string areaName = Text(area, "name");
     const auto factor = factorOf(areaName);
     if (!factor && !everySection) continue;
     const std::string areaPointer = "/areas/" + std::to_string(a);
 
     WalkedObject areaObject = Object(ObjectKind::Area, areaName, areaName, areaPointer, area,
-                                     FindSlots(project, areaName, kClassAreaTemplate));
+                                     slots.Find(areaName, kClassAreaTemplate));
     if (everySection || *factor != 1) areaObject.sections.emplace_back("AREA");
     visit(areaObject);
 
-    const Json* components = Member(area, "components");
-    if (!components || !components->is_array()) continue;
-    for (std::size_t c = 0; c < components->size(); ++c) {
-      const Json& component = (*components)[c];
+    const View components = area.Find("components");
+    if (!components.IsArray()) continue;
+    for (std::size_t c = 0; c < components.Size(); ++c) {
+      const View component = components[c];
       WalkedObject item = Object(ObjectKind::Component, areaName, Text(component, "name"),
                                  areaPointer + "/components/" + std::to_string(c), component,
-                                 FindSlots(project, Text(component, "template"), 0));
+                                 slots.Find(Text(component, "template"), 0));
       const ItemType type = ReadItemType(item.name);
       item.itemType = type.code;
       const std::string section = FindSection(rules, type);
       item.unreached = section.empty();
       const bool lib = SameNoCase(section, "LIB");
       if (!section.empty() && !lib) item.sections.push_back(section);
-      const Json* nozzles = Member(component, "nozzles");
-      if (!lib && nozzles && nozzles->is_boolean() && nozzles->get<bool>()) {
+      const View nozzles = component.Find("nozzles");
+      if (!lib && nozzles.GetType() == View::Type::Boolean && nozzles.Boolean()) {
         item.sections.emplace_back("_Nozzles");
       }
       visit(item);
 
-      const auto visitEntries = [&](const Json& owner, const std::string& pointer,
+      const auto visitEntries = [&](const View& owner, const std::string& pointer,
                                     const char* member, ObjectKind kind, const std::string& section,
                                     const std::string& prefix) {
-        const Json* entries = Member(owner, member);
-        if (!entries || !entries->is_array()) return;
-        for (std::size_t e = 0; e < entries->size(); ++e) {
-          const Json& entry = (*entries)[e];
+        const View entries = owner.Find(member);
+        if (!entries.IsArray()) return;
+        for (std::size_t e = 0; e < entries.Size(); ++e) {
+          const View entry = entries[e];
           WalkedObject object = Object(kind, areaName, prefix + Text(entry, "name"),
                                        pointer + "/" + member + "/" + std::to_string(e), entry,
-                                       FindSlots(project, Text(entry, "template"), 0));
+                                       slots.Find(Text(entry, "template"), 0));
           object.sections.push_back(section);
           visit(object);
         }
@@ -182,14 +192,14 @@ void WalkProject(const Json& project, const std::string& rules, const AreaFactor
                      item.name + " / ");
         continue;
       }
-      const Json* bulks = Member(component, "bulks");
-      if (!bulks || !bulks->is_array()) continue;
+      const View bulks = component.Find("bulks");
+      if (!bulks.IsArray()) continue;
       for (const BulkSection& bulkSection : kBulkSections) {
         if (!BulkSectionApplies(bulkSection, factor, everySection)) continue;
-        for (std::size_t b = 0; b < bulks->size(); ++b) {
-          const Json& bulk = (*bulks)[b];
-          if (!bulk.contains("id") || !bulk["id"].is_number_integer() ||
-              bulk["id"].get<long>() != bulkSection.bulkId) {
+        for (std::size_t b = 0; b < bulks.Size(); ++b) {
+          const View bulk = bulks[b];
+          const View id = bulk.Find("id");
+          if (!IsWhole(id) || static_cast<long>(id.Integer()) != bulkSection.bulkId) {
             continue;
           }
           const std::string pointer = item.pointer + "/bulks/" + std::to_string(b);
@@ -200,7 +210,7 @@ void WalkProject(const Json& project, const std::string& rules, const AreaFactor
             continue;
           }
           WalkedObject object = Object(ObjectKind::Bulk, areaName, prefix, pointer, bulk,
-                                       FindSlots(project, Text(bulk, "template"), 0));
+                                       slots.Find(Text(bulk, "template"), 0));
           object.sections.emplace_back(bulkSection.section);
           visit(object);
         }
@@ -208,5 +218,25 @@ void WalkProject(const Json& project, const std::string& rules, const AreaFactor
     }
   }
 }
+
+View At(const View& root, std::string_view pointer) {
+  View value = root;
+  while (!pointer.empty() && value.Exists()) {
+    pointer.remove_prefix(1);  // the '/'
+    const std::string_view token = pointer.substr(0, pointer.find('/'));
+    pointer.remove_prefix(token.size());
+    if (value.IsArray()) {
+      std::size_t position = 0;
+      const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), position);
+      if (ec != std::errc() || end != token.data() + token.size()) return {};
+      value = value[position];
+    } else {
+      value = value.Find(token);
+    }
+  }
+  return value;
+}
+
+std::string TextOf(const View& value) { return std::string(value.Text()); }
 
 }  // namespace zecli

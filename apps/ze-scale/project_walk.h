@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "zebase.h"
+
 namespace zecli {
 
 using Json = nlohmann::ordered_json;
+// The project's values, as loaded or as they are now, read in the model.
+using View = CzeJsonValue;
 
 // A component's item type code and the two texts its section is found by.
 struct ItemType {
@@ -36,8 +40,8 @@ struct WalkedObject {
   std::string area;     // the area's whole name
   std::string name;     // the object's whole name, as the change table shows it
   std::string pointer;  // JSON pointer of the object in the project file
-  const Json* object = nullptr;
-  const Json* slots = nullptr;        // its template's slots, or null
+  View object;
+  View slots;                         // its template's slots; none when it has none
   std::vector<std::string> sections;  // the sections it goes through, in order
   // Components only: the item type code, and true when no section reaches
   // the component itself (its nozzles and bulks still have theirs).
@@ -53,11 +57,16 @@ using AreaFactorOf = std::function<std::optional<double>(const std::string& area
 // in the order the module takes them. The sections are those that apply at
 // the area's factor; with `everySection` (the rules check, which has no
 // factor) every section that may apply at some factor.
-void WalkProject(const Json& project, const std::string& rules, const AreaFactorOf& factorOf,
+void WalkProject(const View& project, const std::string& rules, const AreaFactorOf& factorOf,
                  bool everySection, const std::function<void(const WalkedObject&)>& visit);
 
 // The attribute keys of a section as the rules pass reads them ("Class" and
 // a short code's "list" are not attributes), in file order.
 std::vector<std::string> SectionKeys(const std::string& rules, const std::string& section);
+
+// The value at a JSON pointer ("/areas/0/components/3"), or none.
+View At(const View& root, std::string_view pointer);
+// A string's text, or empty.
+std::string TextOf(const View& value);
 
 }  // namespace zecli

@@ -113,7 +113,7 @@ struct Checker {
 
 }  // namespace
 
-std::vector<Finding> CheckRules(const std::string& rules, const Json& project) {
+std::vector<Finding> CheckRules(const std::string& rules, const View& project) {
   Checker checker{rules, {}};
   const std::vector<std::string> sections = keydata_sections(rules.c_str());
   if (sections.empty()) {
@@ -136,12 +136,12 @@ std::vector<Finding> CheckRules(const std::string& rules, const Json& project) {
         for (const auto& section : object.sections) {
           used.Add(section);
           NameSet& names = held[lower(section)];
-          if (const auto found = object.object->find("attributes");
-              found != object.object->end() && found->is_object()) {
-            for (const auto& [name, value] : found->items()) names.Add(name);
+          const View attributes = object.object.Find("attributes");
+          for (std::size_t i = 0; attributes.IsObject() && i < attributes.Size(); ++i) {
+            names.Add(std::string(attributes[i].Key()));
           }
-          if (object.slots && object.slots->is_object()) {
-            for (const auto& [name, value] : object.slots->items()) names.Add(name);
+          for (std::size_t i = 0; object.slots.IsObject() && i < object.slots.Size(); ++i) {
+            names.Add(std::string(object.slots[i].Key()));
           }
         }
         if (object.kind == ObjectKind::Component) {

@@ -22,7 +22,7 @@ struct Finding {
 // Checks the rules file, open under the path text `rules`, against the
 // project file. Findings come in file order, then the components and areas
 // that no section reaches, by area.
-std::vector<Finding> CheckRules(const std::string& rules, const Json& project);
+std::vector<Finding> CheckRules(const std::string& rules, const View& project);
 
 // "FILE:LINE: text", or "FILE: text" for the file as a whole.
 std::string FindingLine(const std::filesystem::path& shownRules, const Finding& finding);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "paths.h"
+#include "project_tree.h"
 #include "values.h"
 
 namespace zecli {
@@ -92,11 +93,11 @@ Json HistoryEntry(const Options& options, const JobInputs& inputs) {
   return entry;
 }
 
-std::string EarlierScalingWarning(const Json& project) {
-  const auto history = project.find(kHistoryMember);
-  if (history == project.end() || !history->is_array() || history->empty()) return {};
+std::string EarlierScalingWarning(const View& project) {
+  const Json history = TreeOf(project.Find(kHistoryMember));
+  if (!history.is_array() || history.empty()) return {};
   std::string earlier;
-  for (const auto& entry : *history) {
+  for (const auto& entry : history) {
     if (!entry.is_object()) continue;
     const std::string time = entry.contains("time") && entry["time"].is_string()
                                  ? entry["time"].get<std::string>()

@@ -24,7 +24,7 @@ Json HistoryEntry(const Options& options, const JobInputs& inputs);
 // What the warning of a job on a project scaled before says: the earlier
 // factors and dates, and that the factors multiply. Empty for a project
 // without a history.
-std::string EarlierScalingWarning(const Json& project);
+std::string EarlierScalingWarning(const View& project);
 
 // Appends the entry to the project's history, made an array if it is none;
 // the rest of the file is saved as it was read. False when it cannot.

@@ -64,15 +64,15 @@ std::string Padded(const std::string& text, std::size_t width, bool right = fals
 std::vector<AreaCounts> CountByArea(const JobInputs& inputs, const JobOutcome& outcome) {
   std::vector<AreaCounts> areas;
   const auto factorOf = FactorOf(inputs);
-  const auto found = inputs.before.find("areas");
-  if (found == inputs.before.end() || !found->is_array()) return areas;
-  for (const auto& area : *found) {
-    if (!area.contains("name") || !area["name"].is_string()) continue;
+  const View found = inputs.before.Find("areas");
+  for (std::size_t i = 0; found.IsArray() && i < found.Size(); ++i) {
+    const View area = found[i];
+    if (!area.Find("name").IsString()) continue;
     AreaCounts counts;
-    counts.name = area["name"].get<std::string>();
+    counts.name = TextOf(area.Find("name"));
     if (!factorOf(counts.name)) continue;
-    if (area.contains("components") && area["components"].is_array())
-      counts.components = static_cast<int>(area["components"].size());
+    const View components = area.Find("components");
+    if (components.IsArray()) counts.components = static_cast<int>(components.Size());
     areas.push_back(counts);
   }
   for (const auto& row : outcome.changes) {

@@ -220,6 +220,7 @@ std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name
     if (error) *error = ProblemMessage(doc->source, name, builder.Failure());
     return nullptr;
   }
+  doc->store.KeepAsLoaded();
   return doc;
 }
 

@@ -1,6 +1,7 @@
 // The arena and the values that live in it.
 #include "value.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -66,7 +67,32 @@ Value* Value::Find(std::string_view key) const {
 }
 
 Value& ValueStore::NewValue() {
-  return *new (m_arena.Allocate(sizeof(Value), alignof(Value))) Value();
+  Value& value = *new (m_arena.Allocate(sizeof(Value), alignof(Value))) Value();
+  if (m_keeping) value.flags = Value::kAdded;
+  return value;
+}
+
+void ValueStore::KeepAsLoaded() { m_keeping = true; }
+
+void ValueStore::Keep(Value& value) {
+  if (!m_keeping || (value.flags & (Value::kKept | Value::kAdded))) return;
+  m_asLoaded.emplace_back(&value, value);
+  value.flags |= Value::kKept;
+  m_sorted = false;
+}
+
+const Value& ValueStore::AsLoaded(const Value& value) const {
+  if (!(value.flags & Value::kKept)) return value;
+  const auto byAddress = [](const std::pair<const Value*, Value>& kept, const Value* address) {
+    return kept.first < address;
+  };
+  if (!m_sorted) {
+    std::sort(m_asLoaded.begin(), m_asLoaded.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_sorted = true;
+  }
+  const auto found = std::lower_bound(m_asLoaded.begin(), m_asLoaded.end(), &value, byAddress);
+  return found != m_asLoaded.end() && found->first == &value ? found->second : value;
 }
 
 Value& ValueStore::Member(Value& object, std::string_view key) {
@@ -75,6 +101,9 @@ Value& ValueStore::Member(Value& object, std::string_view key) {
 }
 
 Value& ValueStore::Append(Value& container, std::string_view key) {
+  // Appending writes past the kept size only, or into a new list of slots,
+  // so the kept state's children stay as they were.
+  Keep(container);
   Value& child = NewValue();
   if (container.type == Type::Object) {
     const std::string_view copy = m_arena.Copy(key);
@@ -100,6 +129,15 @@ Value& ValueStore::Append(Value& container, std::string_view key) {
 
 void ValueStore::Remove(Value& container, std::size_t position) {
   if (position >= container.size) return;
+  if (m_keeping && !(container.flags & Value::kAdded)) {
+    // The kept state may share these slots: the children move in a copy.
+    Keep(container);
+    auto** items =
+        static_cast<Value**>(m_arena.Allocate(container.size * sizeof(Value*), alignof(Value*)));
+    std::memcpy(items, container.items, container.size * sizeof(Value*));
+    container.items = items;
+    container.flags &= static_cast<std::uint8_t>(~Value::kGrown);
+  }
   std::memmove(container.items + position, container.items + position + 1,
                (container.size - position - 1) * sizeof(Value*));
   --container.size;
@@ -108,6 +146,7 @@ void ValueStore::Remove(Value& container, std::size_t position) {
 }
 
 void ValueStore::SetInteger(Value& value, std::int64_t number) {
+  Keep(value);
   value.type = Type::Integer;
   value.integer = number;
   value.textData = "";
@@ -139,16 +178,20 @@ void ValueStore::SetEmpty(Value& value, Type container) {
 void ValueStore::SetCopy(Value& value, const Value& source) {
   const char* keyData = value.keyData;
   const std::uint32_t keySize = value.keySize;
-  const std::uint8_t keyFlag = value.flags & Value::kRawKey;
+  Keep(value);
+  const std::uint8_t ownFlags = value.flags & (Value::kRawKey | Value::kKept | Value::kAdded);
   value = source;
   value.keyData = keyData;
   value.keySize = keySize;
   // A text copied from elsewhere is written from its own (decoded) text.
-  value.flags = static_cast<std::uint8_t>(
-      (source.flags & ~(Value::kRawKey | Value::kRawText | Value::kGrown)) | keyFlag);
+  value.flags =
+      static_cast<std::uint8_t>((source.flags & ~(Value::kRawKey | Value::kRawText | Value::kGrown |
+                                                  Value::kKept | Value::kAdded)) |
+                                ownFlags);
 }
 
 void ValueStore::SetChildren(Value& container, Value* const* children, std::size_t count) {
+  Keep(container);
   container.size = static_cast<std::uint32_t>(count);
   container.items = nullptr;
   if (count == 0) return;

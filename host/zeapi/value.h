@@ -57,6 +57,8 @@ struct Value {
   static constexpr std::uint8_t kRawKey = 1;   // the key's file text has escapes
   static constexpr std::uint8_t kRawText = 2;  // the string's file text has escapes
   static constexpr std::uint8_t kGrown = 4;    // `items` holds bit_ceil(size) slots
+  static constexpr std::uint8_t kKept = 8;     // its state as loaded is in the store's record
+  static constexpr std::uint8_t kAdded = 16;   // made after the load: it has no state as loaded
 
   const char* keyData = "";   // the member's name, when the value is an object member
   const char* textData = "";  // a string's text; a number's text in the file (empty: none)
@@ -118,8 +120,24 @@ class ValueStore {
   // Gives `container` exactly these children (used by the loader).
   void SetChildren(Value& container, Value* const* children, std::size_t count);
 
+  // From now on the first change to a value keeps its state as it is (the
+  // state as loaded, when called after the load), and values made from now
+  // on are marked as added.
+  void KeepAsLoaded();
+  // A value as it was when KeepAsLoaded was called: the value itself while
+  // unchanged. Its children are read through AsLoaded again. Not for an
+  // added value.
+  const Value& AsLoaded(const Value& value) const;
+
  private:
+  void Keep(Value& value);
+
   Arena& m_arena;
+  bool m_keeping = false;
+  // Values by address, each with its state before its first change; sorted
+  // when looked up.
+  mutable std::vector<std::pair<const Value*, Value>> m_asLoaded;
+  mutable bool m_sorted = true;
 };
 
 }  // namespace zemodel

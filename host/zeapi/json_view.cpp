@@ -1,0 +1,104 @@
+// Read-only views of a project's JSON values, now or as loaded.
+#include <cmath>
+
+#include "model.h"
+#include "zebase.h"
+
+using zemodel::Value;
+
+CzeJsonValue::CzeJsonValue(const Value* value, const zemodel::Document* doc, bool asLoaded)
+    : m_value(value), m_doc(doc), m_asLoaded(asLoaded) {}
+
+// Resolved at each read, since the value may change after the view is made.
+const Value* CzeJsonValue::State() const {
+  return m_value && m_asLoaded ? &m_doc->store.AsLoaded(*m_value) : m_value;
+}
+
+CzeJsonValue::Type CzeJsonValue::GetType() const {
+  const Value* v = State();
+  if (!v) return Type::None;
+  switch (v->type) {
+    case zemodel::Type::Null:
+      break;
+    case zemodel::Type::False:
+    case zemodel::Type::True:
+      return Type::Boolean;
+    case zemodel::Type::Integer:
+    case zemodel::Type::Unsigned:
+      return Type::Integer;
+    case zemodel::Type::Float:
+      // Saved as null: JSON has no infinities.
+      return std::isfinite(v->real) ? Type::Float : Type::Null;
+    case zemodel::Type::String:
+      return Type::String;
+    case zemodel::Type::Array:
+      return Type::Array;
+    case zemodel::Type::Object:
+      return Type::Object;
+  }
+  return Type::Null;
+}
+
+bool CzeJsonValue::Boolean() const {
+  const Value* v = State();
+  return v && v->type == zemodel::Type::True;
+}
+
+long long CzeJsonValue::Integer() const {
+  const Value* v = State();
+  if (!v) return 0;
+  if (v->type == zemodel::Type::Integer) return v->integer;
+  if (v->type == zemodel::Type::Unsigned) return static_cast<long long>(v->whole);
+  return 0;
+}
+
+double CzeJsonValue::Number() const {
+  const Value* v = State();
+  return GetType() == Type::Integer || GetType() == Type::Float ? v->Number() : 0;
+}
+
+std::string_view CzeJsonValue::Text() const {
+  const Value* v = State();
+  return v && v->IsString() ? v->Text() : std::string_view();
+}
+
+std::string_view CzeJsonValue::Key() const {
+  const Value* v = State();
+  return v ? v->Key() : std::string_view();
+}
+
+std::size_t CzeJsonValue::Size() const {
+  const Value* v = State();
+  return v && v->IsStructured() ? v->size : 0;
+}
+
+CzeJsonValue CzeJsonValue::operator[](std::size_t position) const {
+  const Value* v = State();
+  if (position >= Size()) return {};
+  return {v->items[position], m_doc, m_asLoaded};
+}
+
+CzeJsonValue CzeJsonValue::Find(std::string_view key) const {
+  const Value* v = State();
+  if (!v || !v->IsObject()) return {};
+  for (std::uint32_t i = v->size; i-- > 0;) {
+    if (v->items[i]->Key() == key) return {v->items[i], m_doc, m_asLoaded};
+  }
+  return {};
+}
+
+CzeJsonValue CzeJsonValue::FindNoCase(std::string_view key) const {
+  const Value* v = State();
+  if (!v || !v->IsObject()) return {};
+  for (std::uint32_t i = 0; i < v->size; ++i) {
+    if (zemodel::EqualsNoCase(v->items[i]->Key(), key)) {
+      return {v->items[i], m_doc, m_asLoaded};
+    }
+  }
+  return {};
+}
+
+CzeJsonValue CzeProject::JsonView(bool asLoaded) const {
+  const zemodel::Document* doc = Document();
+  return doc ? CzeJsonValue(doc->root, doc, asLoaded) : CzeJsonValue();
+}
