@@ -1,7 +1,8 @@
 #include "change_table.h"
 
 #include <charconv>
-#include <fstream>
+#include <iterator>
+#include <string_view>
 
 #include "values.h"
 
@@ -17,68 +18,99 @@ std::string Number(const std::optional<double>& value) {
   return value ? ExactNumber(*value) : std::string();
 }
 
-std::vector<std::string> Fields(const ChangeRow& row) {
-  return {row.area,  row.object,   row.attribute,          row.oldValue,         row.newValue,
-          row.units, row.currency, StatusName(row.status), Number(row.lawValue), Number(row.limit),
-          row.note};
-}
-
 // A field in double quotes when it holds a comma, a quote or a line end
 // (and when it starts or ends with a blank, which some readers trim).
-std::string CsvField(const std::string& field) {
-  const bool quote = field.find_first_of(",\"\r\n") != std::string::npos ||
+void PutCsvField(std::string& out, std::string_view field) {
+  const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos ||
                      (!field.empty() && (field.front() == ' ' || field.back() == ' '));
-  if (!quote) return field;
-  std::string quoted = "\"";
+  if (!quote) {
+    out += field;
+    return;
+  }
+  out += '"';
   for (char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+    if (c == '"') out += '"';
+    out += c;
   }
-  return quoted + "\"";
+  out += '"';
 }
 
-void WriteCsv(std::ostream& out, const std::vector<ChangeRow>& rows) {
-  const auto line = [&out](const std::vector<std::string>& fields) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i > 0) out << ',';
-      out << CsvField(fields[i]);
-    }
-    out << "\r\n";
-  };
-  line(std::vector<std::string>(std::begin(kColumns), std::end(kColumns)));
-  for (const auto& row : rows) line(Fields(row));
+void PutCsv(std::string& out, const ChangeRow& row) {
+  const std::string_view fields[] = {
+      row.area,     row.object, row.attribute, row.oldValue,
+      row.newValue, row.units,  row.currency,  StatusName(row.status)};
+  for (const auto field : fields) {
+    PutCsvField(out, field);
+    out += ',';
+  }
+  PutCsvField(out, Number(row.lawValue));
+  out += ',';
+  PutCsvField(out, Number(row.limit));
+  out += ',';
+  PutCsvField(out, row.note);
+  out += "\r\n";
 }
 
-void WriteJsonLines(std::ostream& out, const std::vector<ChangeRow>& rows) {
-  for (const auto& row : rows) {
-    Json object;
-    const auto fields = Fields(row);
-    for (std::size_t i = 0; i < fields.size(); ++i) object[kColumns[i]] = fields[i];
-    // Numbers stay numbers where the project has them.
-    if (row.oldNumber) object["old_value"] = *row.oldNumber;
-    if (row.newNumber) object["new_value"] = *row.newNumber;
-    object["law_value"] = row.lawValue ? Json(*row.lawValue) : Json(nullptr);
-    object["limit"] = row.limit ? Json(*row.limit) : Json(nullptr);
-    // Names may hold bytes that are not UTF-8; they are replaced, not refused.
-    out << object.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-  }
+void PutJsonLine(std::string& out, const ChangeRow& row) {
+  Json object;
+  const std::string fields[] = {
+      row.area,  row.object,   row.attribute,          row.oldValue,         row.newValue,
+      row.units, row.currency, StatusName(row.status), Number(row.lawValue), Number(row.limit),
+      row.note};
+  for (std::size_t i = 0; i < std::size(fields); ++i) object[kColumns[i]] = fields[i];
+  // Numbers stay numbers where the project has them.
+  if (row.oldNumber) object["old_value"] = *row.oldNumber;
+  if (row.newNumber) object["new_value"] = *row.newNumber;
+  object["law_value"] = row.lawValue ? Json(*row.lawValue) : Json(nullptr);
+  object["limit"] = row.limit ? Json(*row.limit) : Json(nullptr);
+  // Names may hold bytes that are not UTF-8; they are replaced, not refused.
+  out += object.dump(-1, ' ', false, Json::error_handler_t::replace);
+  out += '\n';
 }
+
+constexpr std::size_t kBufferSize = 1 << 16;
 
 }  // namespace
 
-bool WriteChangeTable(const std::filesystem::path& file, ChangesFormat format,
-                      const std::vector<ChangeRow>& rows, std::string* fault) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) {
-    if (format == ChangesFormat::Csv) {
-      WriteCsv(out, rows);
-    } else {
-      WriteJsonLines(out, rows);
-    }
-    out.close();
+ChangeTableWriter::ChangeTableWriter(const std::filesystem::path& file, ChangesFormat format)
+    : m_file(file), m_format(format), m_out(std::fopen(file.c_str(), "wb")) {
+  m_failed = m_out == nullptr;
+  m_buffer.reserve(kBufferSize + 4096);
+  if (m_format != ChangesFormat::Csv) return;
+  for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+    if (i > 0) m_buffer += ',';
+    PutCsvField(m_buffer, kColumns[i]);
   }
-  if (!out) {
-    *fault = file.string() + ": the change table cannot be written";
+  m_buffer += "\r\n";
+}
+
+ChangeTableWriter::~ChangeTableWriter() {
+  if (m_out) std::fclose(m_out);
+}
+
+void ChangeTableWriter::Write(const ChangeRow& row) {
+  if (m_format == ChangesFormat::Csv) {
+    PutCsv(m_buffer, row);
+  } else {
+    PutJsonLine(m_buffer, row);
+  }
+  if (m_buffer.size() >= kBufferSize) Flush();
+}
+
+void ChangeTableWriter::Flush() {
+  if (m_out && !m_buffer.empty() &&
+      std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_out) != m_buffer.size()) {
+    m_failed = true;
+  }
+  m_buffer.clear();
+}
+
+bool ChangeTableWriter::Close(std::string* fault) {
+  Flush();
+  if (m_out && std::fclose(m_out) != 0) m_failed = true;
+  m_out = nullptr;
+  if (m_failed) {
+    *fault = m_file.string() + ": the change table cannot be written";
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 // ends) or, with --changes-format json, one JSON object a line.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,9 +13,27 @@ namespace zecli {
 
 enum class ChangesFormat { Csv, Json };
 
-// Writes the rows to `file`. False with the fault (naming the file) when it
-// cannot be written.
-bool WriteChangeTable(const std::filesystem::path& file, ChangesFormat format,
-                      const std::vector<ChangeRow>& rows, std::string* fault);
+// Writes rows to a file as they come, through a buffer of its own.
+class ChangeTableWriter {
+ public:
+  ChangeTableWriter(const std::filesystem::path& file, ChangesFormat format);
+  ~ChangeTableWriter();
+  ChangeTableWriter(const ChangeTableWriter&) = delete;
+  ChangeTableWriter& operator=(const ChangeTableWriter&) = delete;
+
+  void Write(const ChangeRow& row);
+  // Flushes and closes the file. False with the fault (naming the file) when
+  // it could not be written.
+  bool Close(std::string* fault);
+
+ private:
+  void Flush();
+
+  std::filesystem::path m_file;
+  ChangesFormat m_format;
+  std::FILE* m_out = nullptr;
+  bool m_failed = false;
+  std::string m_buffer;
+};
 
 }  // namespace zecli

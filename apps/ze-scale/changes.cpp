@@ -130,14 +130,14 @@ class Finder {
   Finder(const View& after, const std::string& rules, const JobSettings& settings)
       : m_after(after), m_rules(rules), m_settings(settings) {}
 
-  void Object(const WalkedObject& object, std::vector<ChangeRow>& rows) {
+  void Object(const WalkedObject& object, const ChangeSink& sink) {
     if (object.kind == ObjectKind::Component && object.unreached) {
       ChangeRow row;
       row.area = object.area;
       row.object = object.name;
       row.status = ChangeStatus::NotScaled;
       row.note = "no rules section for item type \"" + object.itemType + "\"";
-      rows.push_back(std::move(row));
+      sink(row);
     }
     if (object.sections.empty()) return;
     const double factor = *m_settings.factorOf(object.area);
@@ -147,7 +147,10 @@ class Finder {
     if (relocating && m_settings.cm == 1 && m_settings.mm == 1) return;
 
     const View afterObject = At(m_after, object.pointer);
-    std::vector<Visit> visits;
+    const View oldAttributes = Attributes(object.object);
+    const View newAttributes = Attributes(afterObject);
+    std::vector<Visit>& visits = m_visits;
+    visits.clear();
     const auto visited = [&](const std::string& key) {
       for (const auto& visit : visits) {
         if (SameNoCase(visit.key, key)) return true;
@@ -155,25 +158,39 @@ class Finder {
       return false;
     };
     const bool ownSection = !SameNoCase(object.sections.front(), "_Nozzles");
-    if (ownSection && ReadValue(Attributes(object.object).FindNoCase("CpQuotedCost")).number) {
+    if (ownSection && ReadValue(oldAttributes.FindNoCase("CpQuotedCost")).number) {
       visits.push_back({"CpQuotedCost", ""});
     }
     for (const auto& section : object.sections) {
-      for (const auto& key : SectionKeys(m_rules, section)) {
+      for (const auto& key : KeysOf(section)) {
         if (!visited(key)) visits.push_back({key, section});
       }
     }
     for (const auto& visit : visits) {
       ChangeRow row;
-      if (Row(object, afterObject, visit, factor, row)) rows.push_back(std::move(row));
+      if (Row(object, oldAttributes, newAttributes, visit, factor, row)) sink(row);
     }
   }
 
  private:
-  bool Row(const WalkedObject& object, const View& afterObject, const Visit& visit, double factor,
-           ChangeRow& row) const {
-    const Value old = ReadValue(Attributes(object.object).FindNoCase(visit.key));
-    const Value now = ReadValue(Attributes(afterObject).FindNoCase(visit.key));
+  // A section's keys and a key's rule, read from the rules file once.
+  const std::vector<std::string>& KeysOf(const std::string& section) {
+    auto found = m_keys.find(section);
+    if (found == m_keys.end()) found = m_keys.emplace(section, SectionKeys(m_rules, section)).first;
+    return found->second;
+  }
+  const Rule& RuleOf(const std::string& section, const std::string& key) const {
+    auto found = m_ruleOf.find({section, key});
+    if (found == m_ruleOf.end()) {
+      found = m_ruleOf.emplace(std::pair(section, key), ReadRule(m_rules, section, key)).first;
+    }
+    return found->second;
+  }
+
+  bool Row(const WalkedObject& object, const View& oldAttributes, const View& newAttributes,
+           const Visit& visit, double factor, ChangeRow& row) const {
+    const Value old = ReadValue(oldAttributes.FindNoCase(visit.key));
+    const Value now = ReadValue(newAttributes.FindNoCase(visit.key));
     if (!old.present && !now.present) return false;
     row.area = object.area;
     row.object = object.name;
@@ -206,7 +223,7 @@ class Finder {
     row.status = changed ? ChangeStatus::Scaled : ChangeStatus::Unchanged;
     if (!old.number || !now.number) return true;
     Rule rule{kQuotedCostExponent, ""};
-    if (!visit.section.empty()) rule = ReadRule(m_rules, visit.section, visit.key);
+    if (!visit.section.empty()) rule = RuleOf(visit.section, visit.key);
     if (!rule.exponent) return true;
     const bool labour =
         !visit.section.empty() && zescale::ClassifyKey(visit.key) == zescale::KeyClass::kLabour;
@@ -229,6 +246,9 @@ class Finder {
   View m_after;
   const std::string& m_rules;
   const JobSettings& m_settings;
+  std::vector<Visit> m_visits;
+  std::map<std::string, std::vector<std::string>> m_keys;
+  mutable std::map<std::pair<std::string, std::string>, Rule> m_ruleOf;
 };
 
 // The project's streams, simulator case objects, raw materials and products
@@ -236,8 +256,8 @@ class Finder {
 // value that changed gets a row, with no area.
 class StreamRows {
  public:
-  StreamRows(const View& before, const View& after, std::vector<ChangeRow>& rows)
-      : m_before(before), m_after(after), m_rows(rows) {}
+  StreamRows(const View& before, const View& after, const ChangeSink& sink)
+      : m_before(before), m_after(after), m_sink(sink) {}
 
   void All() {
     Objects("/streams", "", "");
@@ -291,17 +311,46 @@ class StreamRows {
         row.units = newValue.units.empty() ? oldValue.units : newValue.units;
         row.currency = newValue.currency;
         row.status = oldValue.present ? ChangeStatus::Scaled : ChangeStatus::DefaultAdded;
-        m_rows.push_back(std::move(row));
+        m_sink(row);
       }
     }
   }
 
   View m_before;
   View m_after;
-  std::vector<ChangeRow>& m_rows;
+  const ChangeSink& m_sink;
 };
 
 }  // namespace
+
+void ChangeTally::Add(const ChangeRow& row) {
+  ++byStatus[row.status];
+  Counts& counts = byArea[row.area];
+  counts.notReached += row.status == ChangeStatus::NotScaled;
+  counts.scaled += row.status == ChangeStatus::Scaled;
+  counts.relocated += row.status == ChangeStatus::Relocated;
+  counts.held += row.status == ChangeStatus::HeldMin || row.status == ChangeStatus::HeldMax;
+  counts.deleted += row.status == ChangeStatus::Deleted;
+  if (row.status == ChangeStatus::NotScaled) notReached.push_back(row);
+  if (row.status == ChangeStatus::HeldMin || row.status == ChangeStatus::HeldMax) {
+    held.push_back(row);
+  }
+  if (!row.cost || row.currency.empty()) return;
+  AddCost(row.area, row);
+  AddCost("project", row);
+}
+
+void ChangeTally::AddCost(const std::string& area, const ChangeRow& row) {
+  const auto [at, added] =
+      m_totalAt.try_emplace(std::tuple(area, row.attribute, row.currency), totals.size());
+  if (added) {
+    totals.push_back(
+        {area, row.attribute, row.currency, row.oldNumber.value_or(0), row.newNumber.value_or(0)});
+    return;
+  }
+  totals[at->second].before += row.oldNumber.value_or(0);
+  totals[at->second].after += row.newNumber.value_or(0);
+}
 
 const char* StatusName(ChangeStatus status) {
   switch (status) {
@@ -325,14 +374,12 @@ const char* StatusName(ChangeStatus status) {
   return "not-scaled";
 }
 
-std::vector<ChangeRow> FindChanges(const View& before, const View& after, const std::string& rules,
-                                   const JobSettings& settings) {
-  std::vector<ChangeRow> rows;
+void FindChanges(const View& before, const View& after, const std::string& rules,
+                 const JobSettings& settings, const ChangeSink& sink) {
   Finder finder(after, rules, settings);
   WalkProject(before, rules, settings.factorOf, false,
-              [&](const WalkedObject& object) { finder.Object(object, rows); });
-  StreamRows(before, after, rows).All();
-  return rows;
+              [&](const WalkedObject& object) { finder.Object(object, sink); });
+  StreamRows(before, after, sink).All();
 }
 
 }  // namespace zecli

@@ -3,8 +3,11 @@
 // module's reports stay as it writes them; this is told beside them.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "project_walk.h"
@@ -47,10 +50,37 @@ struct JobSettings {
   double mm = 1;
 };
 
+// What the summary and the run record take from the rows, gathered as the
+// rows are written (the table itself is not kept).
+struct ChangeTally {
+  struct Counts {
+    int notReached = 0, scaled = 0, relocated = 0, held = 0, deleted = 0;
+  };
+  // Cost totals by area (and "project"), attribute and currency, in the
+  // order first met.
+  struct Total {
+    std::string area, attribute, currency;
+    double before = 0, after = 0;
+  };
+  std::map<std::string, Counts> byArea;
+  std::map<ChangeStatus, int> byStatus;
+  std::vector<Total> totals;
+  std::vector<ChangeRow> notReached;  // the not-scaled rows
+  std::vector<ChangeRow> held;        // the held-min and held-max rows
+
+  void Add(const ChangeRow& row);
+
+ private:
+  void AddCost(const std::string& area, const ChangeRow& row);
+  std::map<std::tuple<std::string, std::string, std::string>, std::size_t> m_totalAt;
+};
+
+using ChangeSink = std::function<void(const ChangeRow&)>;
+
 // The rows of every visited attribute, in the order the module visits the
-// objects, and a not-scaled row for each component no section reaches.
-// `rules` names the open rules file.
-std::vector<ChangeRow> FindChanges(const View& before, const View& after, const std::string& rules,
-                                   const JobSettings& settings);
+// objects, and a not-scaled row for each component no section reaches,
+// handed to `sink` one by one. `rules` names the open rules file.
+void FindChanges(const View& before, const View& after, const std::string& rules,
+                 const JobSettings& settings, const ChangeSink& sink);
 
 }  // namespace zecli

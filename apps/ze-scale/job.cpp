@@ -179,11 +179,14 @@ bool WriteChanges(const Options& options, JobInputs& inputs, JobOutcome& outcome
     *fault = rules + ": cannot be read again for the change table";
     return false;
   }
-  outcome.changes = FindChanges(inputs.before, after, rules, settings);
+  ChangeTableWriter table(inputs.changesFile,
+                          options.changesJson ? ChangesFormat::Json : ChangesFormat::Csv);
+  FindChanges(inputs.before, after, rules, settings, [&](const ChangeRow& row) {
+    table.Write(row);
+    outcome.changes.Add(row);
+  });
   _ze_ld_34(rules.c_str());
-  return WriteChangeTable(inputs.changesFile,
-                          options.changesJson ? ChangesFormat::Json : ChangesFormat::Csv,
-                          outcome.changes, fault);
+  return table.Close(fault);
 }
 
 }  // namespace

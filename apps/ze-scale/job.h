@@ -22,8 +22,8 @@ struct JobOutcome {
   std::filesystem::path projectFile;    // the project the job ran on
   std::filesystem::path errorFile;      // scaleError.rep in the job's folder
   bool saved = false;
-  std::string reportFault;         // a report not written whole (the job then fails)
-  std::vector<ChangeRow> changes;  // what the change table holds
+  std::string reportFault;  // a report not written whole (the job then fails)
+  ChangeTally changes;      // what the summary and the record take from the change table
   double loadSeconds = 0;
   double scaleSeconds = 0;
   double saveSeconds = 0;

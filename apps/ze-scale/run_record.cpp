@@ -146,9 +146,8 @@ bool WriteRunRecord(const std::filesystem::path& file, const Options& options,
       {"default_added", ChangeStatus::DefaultAdded}, {"deleted", ChangeStatus::Deleted},
       {"relocated", ChangeStatus::Relocated},        {"unchanged", ChangeStatus::Unchanged}};
   for (const auto& [name, status] : statuses) {
-    int count = 0;
-    for (const auto& row : outcome.changes) count += row.status == status;
-    counts[name] = count;
+    const auto found = outcome.changes.byStatus.find(status);
+    counts[name] = found == outcome.changes.byStatus.end() ? 0 : found->second;
   }
   record["counts"] = counts;
 

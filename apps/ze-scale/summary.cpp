@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "paths.h"
@@ -75,16 +76,16 @@ std::vector<AreaCounts> CountByArea(const JobInputs& inputs, const JobOutcome& o
     if (components.IsArray()) counts.components = static_cast<int>(components.Size());
     areas.push_back(counts);
   }
-  for (const auto& row : outcome.changes) {
-    for (auto& counts : areas) {
-      if (counts.name != row.area) continue;
-      counts.notReached += row.status == ChangeStatus::NotScaled;
-      counts.scaled += row.status == ChangeStatus::Scaled;
-      counts.relocated += row.status == ChangeStatus::Relocated;
-      counts.held += row.status == ChangeStatus::HeldMin || row.status == ChangeStatus::HeldMax;
-      counts.deleted += row.status == ChangeStatus::Deleted;
-      break;
-    }
+  // The rows of an area name count for the first area of that name.
+  std::set<std::string> counted;
+  for (auto& counts : areas) {
+    const auto found = outcome.changes.byArea.find(counts.name);
+    if (found == outcome.changes.byArea.end() || !counted.insert(counts.name).second) continue;
+    counts.notReached = found->second.notReached;
+    counts.scaled = found->second.scaled;
+    counts.relocated = found->second.relocated;
+    counts.held = found->second.held;
+    counts.deleted = found->second.deleted;
   }
   return areas;
 }
@@ -124,28 +125,8 @@ void PrintAreaTable(std::ostream& out, const JobInputs& inputs, const JobOutcome
   }
 
   // Cost totals by area, attribute and currency, in the order first met.
-  struct Total {
-    std::string area, attribute, currency;
-    double before = 0, after = 0;
-  };
-  std::vector<Total> totals;
-  const auto add = [&totals](const std::string& area, const ChangeRow& change) {
-    for (auto& total : totals) {
-      if (total.area == area && total.attribute == change.attribute &&
-          total.currency == change.currency) {
-        total.before += change.oldNumber.value_or(0);
-        total.after += change.newNumber.value_or(0);
-        return;
-      }
-    }
-    totals.push_back({area, change.attribute, change.currency, change.oldNumber.value_or(0),
-                      change.newNumber.value_or(0)});
-  };
-  for (const auto& change : outcome.changes) {
-    if (!change.cost || change.currency.empty()) continue;
-    add(change.area, change);
-    add("project", change);
-  }
+  using Total = ChangeTally::Total;
+  std::vector<Total> totals = outcome.changes.totals;
   if (totals.empty()) return;
   std::stable_sort(totals.begin(), totals.end(), [](const Total& a, const Total& b) {
     return a.area != "project" && b.area == "project";
@@ -164,8 +145,7 @@ void PrintAreaTable(std::ostream& out, const JobInputs& inputs, const JobOutcome
 
 void PrintNotReached(std::ostream& out, const JobOutcome& outcome) {
   bool any = false;
-  for (const auto& row : outcome.changes) {
-    if (row.status != ChangeStatus::NotScaled) continue;
+  for (const auto& row : outcome.changes.notReached) {
     if (!any) out << "Not reached by any rules section (left unscaled):\n";
     any = true;
     out << "  " << row.area << ": " << row.object << " (" << row.note << ")\n";
@@ -174,8 +154,7 @@ void PrintNotReached(std::ostream& out, const JobOutcome& outcome) {
 
 void PrintHeld(std::ostream& out, const JobOutcome& outcome) {
   bool any = false;
-  for (const auto& row : outcome.changes) {
-    if (row.status != ChangeStatus::HeldMin && row.status != ChangeStatus::HeldMax) continue;
+  for (const auto& row : outcome.changes.held) {
     if (!any) out << "Limits kept (from the change table):\n";
     any = true;
     const bool min = row.status == ChangeStatus::HeldMin;

@@ -1,0 +1,89 @@
+// The project's JSON read in the model, as it is now and as it was loaded:
+// every kind of change (a value set, a member added or removed, a history
+// appended) leaves the as-loaded view as the file had it, also through views
+// taken before the change.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+#include "zeapi.h"
+
+namespace {
+
+constexpr const char* kProject = R"({
+  "areas": [
+    {
+      "name": "AREA    ONE",
+      "class": 155,
+      "attributes": {
+        "Flow": {"value": 1.50, "units": "GPM"},
+        "Count": 3,
+        "Label": "caf\u00e9",
+        "Gone": "soon",
+        "List": ["a", "b", "c"]
+      }
+    }
+  ]
+})";
+
+using Type = CzeJsonValue::Type;
+
+CzeJsonValue Attributes(const CzeJsonValue& root) {
+  return root.Find("areas")[0].Find("attributes");
+}
+
+TEST(JsonView, AsLoadedKeepsTheFileWhileNowShowsEveryChange) {
+  auto project = zetest::LoadProject(kProject);
+  const CzeJsonValue loaded = project->JsonView(true);
+  const CzeJsonValue heldBefore = Attributes(loaded).Find("Flow").Find("value");
+  {
+    CzeProjectObject area("AREA    ONE", kClassArea, *project, 0);
+    ASSERT_TRUE(area.IsValid());
+    ASSERT_TRUE(area.SetValue("Flow", 2.25, "GPM", 0));
+    ASSERT_TRUE(area.SetValue("Count", 7.0, "", 0));
+    ASSERT_TRUE(area.SetValue("Label", "plain", 0));
+    ASSERT_TRUE(area.SetValue("Added", "new", 0));
+    ASSERT_TRUE(area.DeleteAttribute("Gone"));
+  }
+  ASSERT_TRUE(project->AppendJson("scaling_history", R"({"factor": 1.5})"));
+
+  const CzeJsonValue before = Attributes(project->JsonView(true));
+  const CzeJsonValue now = Attributes(project->JsonView(false));
+  EXPECT_EQ(before.Find("Flow").Find("value").Number(), 1.5);
+  EXPECT_EQ(heldBefore.Number(), 1.5);
+  EXPECT_EQ(now.Find("Flow").Find("value").Number(), 2.25);
+  EXPECT_EQ(before.Find("Count").GetType(), Type::Integer);
+  EXPECT_EQ(before.Find("Count").Integer(), 3);
+  EXPECT_EQ(now.Find("Count").Number(), 7);
+  EXPECT_EQ(before.Find("Label").Text(), "caf\xC3\xA9");
+  EXPECT_EQ(now.Find("Label").Text(), "plain");
+  EXPECT_FALSE(before.Find("Added").Exists());
+  EXPECT_EQ(now.Find("Added").Text(), "new");
+  EXPECT_EQ(before.Find("Gone").Text(), "soon");
+  EXPECT_FALSE(now.Find("Gone").Exists());
+  EXPECT_EQ(before.Size(), 5u);
+  EXPECT_EQ(now.Size(), 5u);
+  EXPECT_EQ(before[4].Key(), "List");
+  EXPECT_EQ(before.Find("List").Size(), 3u);
+  EXPECT_EQ(before.Find("List")[2].Text(), "c");
+  EXPECT_FALSE(loaded.Find("scaling_history").Exists());
+  EXPECT_EQ(project->JsonView(false).Find("scaling_history")[0].Find("factor").Number(), 1.5);
+}
+
+TEST(JsonView, LooksUpByExactNameOrWithoutLetterCase) {
+  auto project = zetest::LoadProject(kProject);
+  const CzeJsonValue attributes = Attributes(project->JsonView(false));
+  EXPECT_FALSE(attributes.Find("flow").Exists());
+  EXPECT_EQ(attributes.FindNoCase("flow").Key(), "Flow");
+  EXPECT_EQ(attributes.FindNoCase("FLOW").FindNoCase("UNITS").Text(), "GPM");
+  // Whatever is missing reads as nothing, however deep.
+  const CzeJsonValue none = attributes.Find("Missing").Find("x")[3];
+  EXPECT_FALSE(none.Exists());
+  EXPECT_EQ(none.GetType(), Type::None);
+  EXPECT_EQ(none.Size(), 0u);
+  EXPECT_EQ(attributes.Find("List")[9].GetType(), Type::None);
+  EXPECT_EQ(attributes.Find("Label").Number(), 0);
+}
+
+}  // namespace
