@@ -109,6 +109,10 @@ class CzeJsonValue {
   const zemodel::Value* m_value = nullptr;
   const zemodel::Document* m_doc = nullptr;
   bool m_asLoaded = false;
+  // The state as loaded last found, and the model's count of kept values
+  // then.
+  mutable const zemodel::Value* m_state = nullptr;
+  mutable std::size_t m_keptCount = 0;
 };
 
 // Every object of the model.

@@ -43,12 +43,15 @@ void FitToWidth(std::string& text, std::size_t width) {
 
 bool TerminalStatus::Enabled() const {
   if (m_mode == StatusMode::Never) return false;
-  return m_mode == StatusMode::Always || StderrIsTerminal();
+  // Between Init and Close the answer of Init stands (a job writes the
+  // status for every component; asking the terminal each time costs).
+  return m_mode == StatusMode::Always || (m_open ? m_terminal : StderrIsTerminal());
 }
 
 void TerminalStatus::Init(const char* title, const char*, const char*) {
   m_title = title ? title : "";
   m_open = true;
+  m_terminal = StderrIsTerminal();
   m_progress = 0;
   m_phase.clear();
   m_component.clear();

@@ -31,6 +31,7 @@ class TerminalStatus : public StatusSink {
   std::string m_phase;      // line 4
   std::string m_component;  // line 3
   bool m_open = false;      // between Init and Close
+  bool m_terminal = false;  // standard error was a terminal at Init
   bool m_drawn = false;     // something is on the terminal line
   bool m_pending = false;   // the state changed since the last drawing
   std::chrono::steady_clock::time_point m_last_draw{};

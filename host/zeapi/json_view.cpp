@@ -11,7 +11,13 @@ CzeJsonValue::CzeJsonValue(const Value* value, const zemodel::Document* doc, boo
 
 // Resolved at each read, since the value may change after the view is made.
 const Value* CzeJsonValue::State() const {
-  return m_value && m_asLoaded ? &m_doc->store.AsLoaded(*m_value) : m_value;
+  if (!m_value || !m_asLoaded) return m_value;
+  const std::size_t kept = m_doc->store.KeptCount();
+  if (!m_state || m_keptCount != kept) {
+    m_state = &m_doc->store.AsLoaded(*m_value);
+    m_keptCount = kept;
+  }
+  return m_state;
 }
 
 CzeJsonValue::Type CzeJsonValue::GetType() const {

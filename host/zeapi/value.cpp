@@ -74,25 +74,48 @@ Value& ValueStore::NewValue() {
 
 void ValueStore::KeepAsLoaded() { m_keeping = true; }
 
+namespace {
+
+// The slot of an address in a table of mask + 1 (a power of two) slots.
+// Values lie at regular strides, which a multiplication alone can fold
+// onto few slots: the address is mixed in full (SplitMix64's finaliser).
+std::size_t SlotOf(const Value* value, std::size_t mask) {
+  std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(value));
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<std::size_t>(h ^ (h >> 31)) & mask;
+}
+
+}  // namespace
+
 void ValueStore::Keep(Value& value) {
   if (!m_keeping || (value.flags & (Value::kKept | Value::kAdded))) return;
   m_asLoaded.emplace_back(&value, value);
   value.flags |= Value::kKept;
-  m_sorted = false;
+  if (m_asLoaded.size() * 2 <= m_slots.size()) {
+    Index(static_cast<std::uint32_t>(m_asLoaded.size() - 1));
+    return;
+  }
+  // Half full at most: the table doubles and is filled again.
+  m_slots.assign(std::max<std::size_t>(1024, m_slots.size() * 2), 0);
+  for (std::uint32_t i = 0; i < m_asLoaded.size(); ++i) Index(i);
+}
+
+void ValueStore::Index(std::uint32_t position) {
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t slot = SlotOf(m_asLoaded[position].first, mask);
+  while (m_slots[slot] != 0) slot = (slot + 1) & mask;
+  m_slots[slot] = position + 1;
 }
 
 const Value& ValueStore::AsLoaded(const Value& value) const {
   if (!(value.flags & Value::kKept)) return value;
-  const auto byAddress = [](const std::pair<const Value*, Value>& kept, const Value* address) {
-    return kept.first < address;
-  };
-  if (!m_sorted) {
-    std::sort(m_asLoaded.begin(), m_asLoaded.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    m_sorted = true;
+  const std::size_t mask = m_slots.size() - 1;
+  for (std::size_t slot = SlotOf(&value, mask); m_slots[slot] != 0; slot = (slot + 1) & mask) {
+    const auto& kept = m_asLoaded[m_slots[slot] - 1];
+    if (kept.first == &value) return kept.second;
   }
-  const auto found = std::lower_bound(m_asLoaded.begin(), m_asLoaded.end(), &value, byAddress);
-  return found != m_asLoaded.end() && found->first == &value ? found->second : value;
+  return value;
 }
 
 Value& ValueStore::Member(Value& object, std::string_view key) {
@@ -145,32 +168,42 @@ void ValueStore::Remove(Value& container, std::size_t position) {
   // safe, it only grows again sooner.
 }
 
-void ValueStore::SetInteger(Value& value, std::int64_t number) {
-  Keep(value);
+void ValueStore::Reset(Value& value) {
   value.type = Type::Integer;
-  value.integer = number;
+  value.integer = 0;
   value.textData = "";
   value.textSize = 0;
   value.flags &= static_cast<std::uint8_t>(~(Value::kRawText | Value::kGrown));
   value.size = 0;
 }
 
+void ValueStore::SetInteger(Value& value, std::int64_t number) {
+  if (value.type != Type::Integer || value.integer != number) Keep(value);
+  Reset(value);
+  value.integer = number;
+}
+
 void ValueStore::SetFloat(Value& value, double number) {
-  SetInteger(value, 0);
+  if (value.type != Type::Float || std::memcmp(&value.real, &number, sizeof number) != 0) {
+    Keep(value);
+  }
+  Reset(value);
   value.type = Type::Float;
   value.real = number;
 }
 
 void ValueStore::SetString(Value& value, std::string_view text) {
+  if (value.type != Type::String || value.Text() != text) Keep(value);
   const std::string_view copy = m_arena.Copy(text);
-  SetInteger(value, 0);
+  Reset(value);
   value.type = Type::String;
   value.textData = copy.data();
   value.textSize = static_cast<std::uint32_t>(copy.size());
 }
 
 void ValueStore::SetEmpty(Value& value, Type container) {
-  SetInteger(value, 0);
+  Keep(value);
+  Reset(value);
   value.type = container;
   value.items = nullptr;
 }

@@ -108,7 +108,9 @@ class ValueStore {
   Value& Append(Value& container, std::string_view key);
   void Remove(Value& container, std::size_t position);
 
-  // These keep the value's key and place, and drop its file text.
+  // These keep the value's key and place, and drop its file text. A value
+  // set to what it holds (same type, same number or text) is not kept as
+  // loaded: it reads the same either way.
   void SetInteger(Value& value, std::int64_t number);
   void SetFloat(Value& value, double number);
   void SetString(Value& value, std::string_view text);
@@ -128,16 +130,22 @@ class ValueStore {
   // unchanged. Its children are read through AsLoaded again. Not for an
   // added value.
   const Value& AsLoaded(const Value& value) const;
+  // Grows with each value kept: a state read before is still right while
+  // this has not changed.
+  std::size_t KeptCount() const { return m_asLoaded.size(); }
 
  private:
   void Keep(Value& value);
+  // Makes `value` an integer 0 without a file text, keeping its key.
+  static void Reset(Value& value);
+  void Index(std::uint32_t position);
 
   Arena& m_arena;
   bool m_keeping = false;
-  // Values by address, each with its state before its first change; sorted
-  // when looked up.
-  mutable std::vector<std::pair<const Value*, Value>> m_asLoaded;
-  mutable bool m_sorted = true;
+  // Each kept value with its state before its first change, and an open
+  // addressing table of positions in it (+1; 0 is a free slot) by address.
+  std::vector<std::pair<const Value*, Value>> m_asLoaded;
+  std::vector<std::uint32_t> m_slots;
 };
 
 }  // namespace zemodel

@@ -58,7 +58,9 @@ int WriteAttribute(zemodel::Node* node, const char* name, Store store) {
     node->doc->modified = true;
     return 1;
   }
+  // Built here and copied in: no state as loaded to keep.
   Value value;
+  value.flags = Value::kAdded;
   if (!store(values, value)) return 0;
   zemodel::Attributes& attributes = node->WritableAttributes();
   // Added at the end: every value and view taken before stays where it is.
