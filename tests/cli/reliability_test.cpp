@@ -135,9 +135,10 @@ TEST_F(ReliabilityTest, ASecondJobOnTheSameProjectRefusesNamingTheLock) {
   EXPECT_EQ(Scale(Job({"-f", "1.5", "-q"})).status, 0);  // once the lock is gone
 }
 
-// A disk that fills up during the save (a file-size limit, the signal
-// ignored so that the write fails rather than kills) or during the report.
-TEST_F(ReliabilityTest, AFullDiskFailsTheJobAndKeepsTheProject) {
+// A disk that fills up during the save or the copy for --output (a
+// file-size limit, the signal ignored so that the write fails rather than
+// kills), a report on a full device, a report name too long to create.
+TEST_F(ReliabilityTest, AReportOrSaveThatCannotBeWrittenFailsTheJobAndKeepsTheProject) {
   const std::string project = zetest::ReadFile(plant / "project.json");
   struct Full {
     const char* shell;
@@ -149,6 +150,8 @@ TEST_F(ReliabilityTest, AFullDiskFailsTheJobAndKeepsTheProject) {
       // project's 62 KB and above every report.
       {"trap '' XFSZ; ulimit -f 50; ", Job({"-f", "1.5", "-q"}), "File too large"},
       {"", Job({"-f", "1.5", "-q", "--report", "/dev/full"}), "No space left on device"},
+      {"", Job({"-f", "1.5", "-q", "--report", std::string(300, 'r') + ".rep"}),
+       "the report cannot be created"},
       {"trap '' XFSZ; ulimit -f 50; ", Job({"-f", "1.5", "-q", "-o", "out"}),
        "the project cannot be copied there: File too large"},
   };
