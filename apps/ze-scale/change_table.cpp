@@ -21,8 +21,11 @@ std::string Number(const std::optional<double>& value) {
 // A field in double quotes when it holds a comma, a quote or a line end
 // (and when it starts or ends with a blank, which some readers trim).
 void PutCsvField(std::string& out, std::string_view field) {
-  const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+  bool quote = !field.empty() && (field.front() == ' ' || field.back() == ' ');
+  for (std::size_t i = 0; i < field.size() && !quote; ++i) {
+    const char c = field[i];
+    quote = c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
   if (!quote) {
     out += field;
     return;

@@ -149,30 +149,55 @@ class Finder {
     const View afterObject = At(m_after, object.pointer);
     const View oldAttributes = Attributes(object.object);
     const View newAttributes = Attributes(afterObject);
-    std::vector<Visit>& visits = m_visits;
-    visits.clear();
+    const bool ownSection = !SameNoCase(object.sections.front(), "_Nozzles");
+    const bool quoted =
+        ownSection && ReadValue(oldAttributes.FindNoCase("CpQuotedCost")).number.has_value();
+    for (const auto& visit : VisitsOf(object.sections, quoted)) {
+      ChangeRow& row = m_row;
+      Clear(row);
+      if (Row(object, oldAttributes, newAttributes, visit, factor, row)) sink(row);
+    }
+  }
+
+ private:
+  // Emptied for the next row; its texts keep their room.
+  static void Clear(ChangeRow& row) {
+    for (std::string* text : {&row.area, &row.object, &row.attribute, &row.oldValue, &row.newValue,
+                              &row.units, &row.currency, &row.note}) {
+      text->clear();
+    }
+    row.oldNumber.reset();
+    row.newNumber.reset();
+    row.status = ChangeStatus::Unchanged;
+    row.lawValue.reset();
+    row.limit.reset();
+    row.cost = false;
+  }
+
+  // The keys an object's sections visit, each once (the first section that
+  // names a key takes it), after the quoted cost when the object has one;
+  // the same for every object with those sections.
+  const std::vector<Visit>& VisitsOf(const std::vector<std::string>& sections, bool quoted) {
+    std::string id = quoted ? "q" : "-";
+    for (const auto& section : sections) id.append(section).push_back('\0');
+    auto found = m_visitsOf.find(id);
+    if (found != m_visitsOf.end()) return found->second;
+    std::vector<Visit> visits;
     const auto visited = [&](const std::string& key) {
       for (const auto& visit : visits) {
         if (SameNoCase(visit.key, key)) return true;
       }
       return false;
     };
-    const bool ownSection = !SameNoCase(object.sections.front(), "_Nozzles");
-    if (ownSection && ReadValue(oldAttributes.FindNoCase("CpQuotedCost")).number) {
-      visits.push_back({"CpQuotedCost", ""});
-    }
-    for (const auto& section : object.sections) {
+    if (quoted) visits.push_back({"CpQuotedCost", ""});
+    for (const auto& section : sections) {
       for (const auto& key : KeysOf(section)) {
         if (!visited(key)) visits.push_back({key, section});
       }
     }
-    for (const auto& visit : visits) {
-      ChangeRow row;
-      if (Row(object, oldAttributes, newAttributes, visit, factor, row)) sink(row);
-    }
+    return m_visitsOf.emplace(std::move(id), std::move(visits)).first->second;
   }
 
- private:
   // A section's keys and a key's rule, read from the rules file once.
   const std::vector<std::string>& KeysOf(const std::string& section) {
     auto found = m_keys.find(section);
@@ -246,7 +271,8 @@ class Finder {
   View m_after;
   const std::string& m_rules;
   const JobSettings& m_settings;
-  std::vector<Visit> m_visits;
+  std::map<std::string, std::vector<Visit>> m_visitsOf;
+  ChangeRow m_row;
   std::map<std::string, std::vector<std::string>> m_keys;
   mutable std::map<std::pair<std::string, std::string>, Rule> m_ruleOf;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "keydata32.h"
 #include "rules/key_class.h"
@@ -35,17 +36,25 @@ bool IsRuleWord(std::string_view text) {
 // them; each keeps its first spelling.
 class NameSet {
  public:
-  void Add(const std::string& name) {
-    if (!Has(name)) m_names.push_back(name);
+  void Add(std::string_view name) {
+    if (m_folded.insert(Folded(name)).second) m_names.emplace_back(name);
   }
-  bool Has(std::string_view name) const {
-    return std::any_of(m_names.begin(), m_names.end(),
-                       [name](const std::string& known) { return SameNoCase(known, name); });
-  }
+  bool Has(std::string_view name) const { return m_folded.count(Folded(name)) != 0; }
+  // In the order first added, each in its first spelling.
   const std::vector<std::string>& Names() const { return m_names; }
 
  private:
+  // Equal for names that SameNoCase takes as equal (ASCII letters folded).
+  static std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+  }
+
   std::vector<std::string> m_names;
+  std::unordered_set<std::string> m_folded;
 };
 
 struct Checker {
@@ -138,10 +147,10 @@ std::vector<Finding> CheckRules(const std::string& rules, const View& project) {
           NameSet& names = held[lower(section)];
           const View attributes = object.object.Find("attributes");
           for (std::size_t i = 0; attributes.IsObject() && i < attributes.Size(); ++i) {
-            names.Add(std::string(attributes[i].Key()));
+            names.Add(attributes[i].Key());
           }
           for (std::size_t i = 0; object.slots.IsObject() && i < object.slots.Size(); ++i) {
-            names.Add(std::string(object.slots[i].Key()));
+            names.Add(object.slots[i].Key());
           }
         }
         if (object.kind == ObjectKind::Component) {
