@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -142,9 +143,11 @@ class ValueStore {
 
   Arena& m_arena;
   bool m_keeping = false;
-  // Each kept value with its state before its first change, and an open
-  // addressing table of positions in it (+1; 0 is a free slot) by address.
-  std::vector<std::pair<const Value*, Value>> m_asLoaded;
+  // Each kept value with its state before its first change (in blocks: a
+  // job keeps millions, and a vector would copy them all as it grows), and
+  // an open addressing table of positions in it (+1; 0 is a free slot) by
+  // address.
+  std::deque<std::pair<const Value*, Value>> m_asLoaded;
   std::vector<std::uint32_t> m_slots;
 };
 
