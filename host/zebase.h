@@ -105,7 +105,8 @@ class CzeJsonValue {
  private:
   friend class CzeProject;
   CzeJsonValue(const zemodel::Value* value, const zemodel::Document* doc, bool asLoaded);
-  const zemodel::Value* State() const;
+  // The state read: the value, its kept state, or one read into `scratch`.
+  const zemodel::Value* State(zemodel::Value& scratch) const;
   const zemodel::Value* m_value = nullptr;
   const zemodel::Document* m_doc = nullptr;
   bool m_asLoaded = false;

@@ -73,7 +73,7 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
     const char* text = m_base + end - length;
     value.textData = text;
     value.textSize = length;
-    SetNumber(value, text, length);
+    ReadNumberText(value, text, length);
     return true;
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
@@ -229,32 +229,6 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
       m_doc.rawTexts.emplace(value, raw);
     }
     return copy;
-  }
-
-  // Integers as JSON parsers hold them: unsigned when not negative, signed
-  // otherwise, a double when too large for either or written with a
-  // fraction or an exponent.
-  static void SetNumber(Value& value, const char* text, std::size_t length) {
-    const char* end = text + length;
-    const bool fraction =
-        std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) != end;
-    if (!fraction) {
-      if (*text == '-') {
-        if (std::from_chars(text, end, value.integer).ec == std::errc()) {
-          value.type = Type::Integer;
-          return;
-        }
-      } else if (std::from_chars(text, end, value.whole).ec == std::errc()) {
-        value.type = Type::Unsigned;
-        return;
-      }
-    }
-    value.type = Type::Float;
-    if (std::from_chars(text, end, value.real).ec != std::errc()) {
-      // Out of a double's range: what strtod makes of it (an infinity or
-      // zero). The text itself is written back unchanged.
-      value.real = std::strtod(std::string(text, length).c_str(), nullptr);
-    }
   }
 
   Document& m_doc;

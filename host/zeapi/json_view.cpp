@@ -10,8 +10,11 @@ CzeJsonValue::CzeJsonValue(const Value* value, const zemodel::Document* doc, boo
     : m_value(value), m_doc(doc), m_asLoaded(asLoaded) {}
 
 // Resolved at each read, since the value may change after the view is made.
-const Value* CzeJsonValue::State() const {
+const Value* CzeJsonValue::State(Value& scratch) const {
   if (!m_value || !m_asLoaded) return m_value;
+  if ((m_value->flags & Value::kOldNumber) && !(m_value->flags & Value::kKept)) {
+    return &m_doc->store.AsLoaded(*m_value, scratch);
+  }
   const std::size_t kept = m_doc->store.KeptCount();
   if (!m_state || m_keptCount != kept) {
     m_state = &m_doc->store.AsLoaded(*m_value);
@@ -21,7 +24,8 @@ const Value* CzeJsonValue::State() const {
 }
 
 CzeJsonValue::Type CzeJsonValue::GetType() const {
-  const Value* v = State();
+  Value scratch;
+  const Value* v = State(scratch);
   if (!v) return Type::None;
   switch (v->type) {
     case zemodel::Type::Null:
@@ -46,12 +50,14 @@ CzeJsonValue::Type CzeJsonValue::GetType() const {
 }
 
 bool CzeJsonValue::Boolean() const {
-  const Value* v = State();
+  Value scratch;
+  const Value* v = State(scratch);
   return v && v->type == zemodel::Type::True;
 }
 
 long long CzeJsonValue::Integer() const {
-  const Value* v = State();
+  Value scratch;
+  const Value* v = State(scratch);
   if (!v) return 0;
   if (v->type == zemodel::Type::Integer) return v->integer;
   if (v->type == zemodel::Type::Unsigned) return static_cast<long long>(v->whole);
@@ -59,33 +65,39 @@ long long CzeJsonValue::Integer() const {
 }
 
 double CzeJsonValue::Number() const {
-  const Value* v = State();
+  Value scratch;
+  const Value* v = State(scratch);
   return GetType() == Type::Integer || GetType() == Type::Float ? v->Number() : 0;
 }
 
 std::string_view CzeJsonValue::Text() const {
-  const Value* v = State();
+  Value scratch;
+  const Value* v = State(scratch);
   return v && v->IsString() ? v->Text() : std::string_view();
 }
 
 std::string_view CzeJsonValue::Key() const {
-  const Value* v = State();
+  Value scratch;
+  const Value* v = State(scratch);
   return v ? v->Key() : std::string_view();
 }
 
 std::size_t CzeJsonValue::Size() const {
-  const Value* v = State();
+  Value scratch;
+  const Value* v = State(scratch);
   return v && v->IsStructured() ? v->size : 0;
 }
 
 CzeJsonValue CzeJsonValue::operator[](std::size_t position) const {
-  const Value* v = State();
+  Value scratch;
+  const Value* v = State(scratch);
   if (position >= Size()) return {};
   return {v->items[position], m_doc, m_asLoaded};
 }
 
 CzeJsonValue CzeJsonValue::Find(std::string_view key) const {
-  const Value* v = State();
+  Value scratch;
+  const Value* v = State(scratch);
   if (!v || !v->IsObject()) return {};
   for (std::uint32_t i = v->size; i-- > 0;) {
     if (v->items[i]->Key() == key) return {v->items[i], m_doc, m_asLoaded};
@@ -94,7 +106,8 @@ CzeJsonValue CzeJsonValue::Find(std::string_view key) const {
 }
 
 CzeJsonValue CzeJsonValue::FindNoCase(std::string_view key) const {
-  const Value* v = State();
+  Value scratch;
+  const Value* v = State(scratch);
   if (!v || !v->IsObject()) return {};
   for (std::uint32_t i = 0; i < v->size; ++i) {
     if (zemodel::EqualsNoCase(v->items[i]->Key(), key)) {

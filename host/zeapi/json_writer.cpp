@@ -179,7 +179,7 @@ class Writer {
   }
 
   void WriteNumber(const Value& value) {
-    if (value.textSize > 0) {
+    if (value.textSize > 0 && !(value.flags & Value::kOldNumber)) {
       Put(value.Text());
       return;
     }

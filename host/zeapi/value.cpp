@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace zemodel {
 
@@ -42,6 +45,29 @@ std::string_view Arena::Copy(std::string_view text) {
   if (!text.empty()) std::memcpy(copy, text.data(), text.size());
   copy[text.size()] = '\0';
   return {copy, text.size()};
+}
+
+void ReadNumberText(Value& value, const char* text, std::size_t length) {
+  const char* end = text + length;
+  const bool fraction =
+      std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) != end;
+  if (!fraction) {
+    if (*text == '-') {
+      if (std::from_chars(text, end, value.integer).ec == std::errc()) {
+        value.type = Type::Integer;
+        return;
+      }
+    } else if (std::from_chars(text, end, value.whole).ec == std::errc()) {
+      value.type = Type::Unsigned;
+      return;
+    }
+  }
+  value.type = Type::Float;
+  if (std::from_chars(text, end, value.real).ec != std::errc()) {
+    // Out of a double's range: what strtod makes of it (an infinity or
+    // zero). The text itself is written back unchanged.
+    value.real = std::strtod(std::string(text, length).c_str(), nullptr);
+  }
 }
 
 double Value::Number() const {
@@ -90,7 +116,11 @@ std::size_t SlotOf(const Value* value, std::size_t mask) {
 
 void ValueStore::Keep(Value& value) {
   if (!m_keeping || (value.flags & (Value::kKept | Value::kAdded))) return;
-  m_asLoaded.emplace_back(&value, value);
+  Value& kept = m_asLoaded.emplace_back(&value, value).second;
+  if (kept.flags & Value::kOldNumber) {
+    ReadNumberText(kept, kept.textData, kept.textSize);
+    kept.flags &= static_cast<std::uint8_t>(~Value::kOldNumber);
+  }
   value.flags |= Value::kKept;
   if (m_asLoaded.size() * 2 <= m_slots.size()) {
     Index(static_cast<std::uint32_t>(m_asLoaded.size() - 1));
@@ -106,6 +136,14 @@ void ValueStore::Index(std::uint32_t position) {
   std::size_t slot = SlotOf(m_asLoaded[position].first, mask);
   while (m_slots[slot] != 0) slot = (slot + 1) & mask;
   m_slots[slot] = position + 1;
+}
+
+const Value& ValueStore::AsLoaded(const Value& value, Value& scratch) const {
+  if (!(value.flags & Value::kOldNumber) || (value.flags & Value::kKept)) return AsLoaded(value);
+  scratch = value;
+  ReadNumberText(scratch, value.textData, value.textSize);
+  scratch.flags &= static_cast<std::uint8_t>(~Value::kOldNumber);
+  return scratch;
 }
 
 const Value& ValueStore::AsLoaded(const Value& value) const {
@@ -173,23 +211,43 @@ void ValueStore::Reset(Value& value) {
   value.integer = 0;
   value.textData = "";
   value.textSize = 0;
-  value.flags &= static_cast<std::uint8_t>(~(Value::kRawText | Value::kGrown));
+  value.flags &= static_cast<std::uint8_t>(~(Value::kRawText | Value::kGrown | Value::kOldNumber));
   value.size = 0;
 }
 
-void ValueStore::SetInteger(Value& value, std::int64_t number) {
-  if (value.type != Type::Integer || value.integer != number) Keep(value);
+template <typename Set>
+void ValueStore::SetNumber(Value& value, bool same, Set set) {
+  // A number read from the file (or one already flagged) keeps its file
+  // text for its state as loaded: millions of these change in a job.
+  const bool fromFile = m_keeping && !(value.flags & (Value::kKept | Value::kAdded)) &&
+                        ((value.flags & Value::kOldNumber) || (value.IsNumber() && value.textSize));
+  if (!fromFile) {
+    if (!same) Keep(value);
+    Reset(value);
+    set();
+    return;
+  }
+  const char* text = value.textData;
+  const std::uint32_t size = value.textSize;
   Reset(value);
-  value.integer = number;
+  set();
+  value.textData = text;
+  value.textSize = size;
+  value.flags |= Value::kOldNumber;
+}
+
+void ValueStore::SetInteger(Value& value, std::int64_t number) {
+  SetNumber(value, value.type == Type::Integer && value.integer == number,
+            [&] { value.integer = number; });
 }
 
 void ValueStore::SetFloat(Value& value, double number) {
-  if (value.type != Type::Float || std::memcmp(&value.real, &number, sizeof number) != 0) {
-    Keep(value);
-  }
-  Reset(value);
-  value.type = Type::Float;
-  value.real = number;
+  SetNumber(value,
+            value.type == Type::Float && std::memcmp(&value.real, &number, sizeof number) == 0,
+            [&] {
+              value.type = Type::Float;
+              value.real = number;
+            });
 }
 
 void ValueStore::SetString(Value& value, std::string_view text) {
@@ -216,11 +274,16 @@ void ValueStore::SetCopy(Value& value, const Value& source) {
   value = source;
   value.keyData = keyData;
   value.keySize = keySize;
+  if (source.flags & Value::kOldNumber) {
+    // Its text is another value's file text, no longer its own.
+    value.textData = "";
+    value.textSize = 0;
+  }
   // A text copied from elsewhere is written from its own (decoded) text.
-  value.flags =
-      static_cast<std::uint8_t>((source.flags & ~(Value::kRawKey | Value::kRawText | Value::kGrown |
-                                                  Value::kKept | Value::kAdded)) |
-                                ownFlags);
+  value.flags = static_cast<std::uint8_t>(
+      (source.flags & ~(Value::kRawKey | Value::kRawText | Value::kGrown | Value::kKept |
+                        Value::kAdded | Value::kOldNumber)) |
+      ownFlags);
 }
 
 void ValueStore::SetChildren(Value& container, Value* const* children, std::size_t count) {

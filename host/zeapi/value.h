@@ -60,6 +60,9 @@ struct Value {
   static constexpr std::uint8_t kGrown = 4;    // `items` holds bit_ceil(size) slots
   static constexpr std::uint8_t kKept = 8;     // its state as loaded is in the store's record
   static constexpr std::uint8_t kAdded = 16;   // made after the load: it has no state as loaded
+  // A number of the file set to another number: its text is the file's
+  // (not written) and tells its state as loaded, so that none is kept.
+  static constexpr std::uint8_t kOldNumber = 32;
 
   const char* keyData = "";   // the member's name, when the value is an object member
   const char* textData = "";  // a string's text; a number's text in the file (empty: none)
@@ -96,6 +99,12 @@ struct Value {
   Value* Find(std::string_view key) const;
 };
 
+// Makes `value` the number of the JSON number text, typed as JSON parsers
+// hold numbers: unsigned when a whole number is not negative, signed when
+// negative, a double when too large for either or written with a fraction
+// or an exponent. Its text and flags are left as they are.
+void ReadNumberText(Value& value, const char* text, std::size_t length);
+
 // Makes new values and changes existing ones; every value it makes lives in
 // `arena`.
 class ValueStore {
@@ -131,6 +140,9 @@ class ValueStore {
   // unchanged. Its children are read through AsLoaded again. Not for an
   // added value.
   const Value& AsLoaded(const Value& value) const;
+  // The same, for a value of any flags: a number flagged kOldNumber is read
+  // from its text into `scratch`.
+  const Value& AsLoaded(const Value& value, Value& scratch) const;
   // Grows with each value kept: a state read before is still right while
   // this has not changed.
   std::size_t KeptCount() const { return m_asLoaded.size(); }
@@ -139,6 +151,9 @@ class ValueStore {
   void Keep(Value& value);
   // Makes `value` an integer 0 without a file text, keeping its key.
   static void Reset(Value& value);
+  // Sets a number, keeping the file text of a loaded number as kOldNumber.
+  template <typename Set>
+  void SetNumber(Value& value, bool same, Set set);
   void Index(std::uint32_t position);
 
   Arena& m_arena;
