@@ -71,6 +71,33 @@ TEST(JsonView, AsLoadedKeepsTheFileWhileNowShowsEveryChange) {
   EXPECT_EQ(project->JsonView(false).Find("scaling_history")[0].Find("factor").Number(), 1.5);
 }
 
+// A number of the file changed twice, the second time into a text, and a
+// member added and then removed: the state as loaded is still the file's,
+// and the save writes only what is now.
+TEST(JsonView, ChangedAgainAndAgainIsStillAsLoaded) {
+  auto project = zetest::LoadProject(kProject);
+  {
+    CzeProjectObject area("AREA    ONE", kClassArea, *project, 0);
+    ASSERT_TRUE(area.SetValue("Count", 7.0, "", 0));
+    ASSERT_TRUE(area.SetValue("Count", 8.5, "", 0));
+    ASSERT_TRUE(area.SetValue("Count", "many", 0));
+    ASSERT_TRUE(area.SetValue("Flow", 9.0, "GPM", 0));
+    ASSERT_TRUE(area.SetValue("Extra", 1.0, "", 0));
+    ASSERT_TRUE(area.DeleteAttribute("Extra"));
+  }
+  const CzeJsonValue before = Attributes(project->JsonView(true));
+  EXPECT_EQ(before.Find("Count").GetType(), Type::Integer);
+  EXPECT_EQ(before.Find("Count").Integer(), 3);
+  EXPECT_EQ(before.Find("Flow").Find("value").GetType(), Type::Float);
+  EXPECT_EQ(before.Find("Flow").Find("value").Number(), 1.5);
+  EXPECT_FALSE(before.Find("Extra").Exists());
+  const std::string saved = project->ToJson();
+  EXPECT_NE(saved.find("\"Count\": \"many\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"value\": 9"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("1.50"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("Extra"), std::string::npos) << saved;
+}
+
 TEST(JsonView, LooksUpByExactNameOrWithoutLetterCase) {
   auto project = zetest::LoadProject(kProject);
   const CzeJsonValue attributes = Attributes(project->JsonView(false));
