@@ -251,6 +251,12 @@ void ValueStore::SetFloat(Value& value, double number) {
 }
 
 void ValueStore::SetString(Value& value, std::string_view text) {
+  // The same text, spelt without escapes in the file: it is written the
+  // same either way, so it needs no copy (a job sets units to the units
+  // they are, a million times).
+  if (value.type == Type::String && !(value.flags & Value::kRawText) && value.Text() == text) {
+    return;
+  }
   if (value.type != Type::String || value.Text() != text) Keep(value);
   const std::string_view copy = m_arena.Copy(text);
   Reset(value);
