@@ -1,5 +1,6 @@
 #include "changes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -120,6 +121,13 @@ double LawValue(double base, double exponent, double factor, const std::string& 
   return scaled;
 }
 
+// What the electrical conversions may change, whatever the rules name.
+constexpr const char* kElectricalAttributes[] = {
+    "CpVoltageItem1",       "CpRequiredPowerItem1", "CpWireSizeItem1", "CpVoltageItem2",
+    "CpRequiredPowerItem2", "CpWireSizeItem2",      "CpVoltageItem3",  "CpRequiredPowerItem3",
+    "CpWireSizeItem3",      "CpRatedVoltage",       "CpCableSize",     "CpControlCableSizeItem1",
+    "CpDriverPower"};
+
 struct Visit {
   std::string key;
   std::string section;  // empty for the quoted cost
@@ -142,9 +150,6 @@ class Finder {
     if (object.sections.empty()) return;
     const double factor = *m_settings.factorOf(object.area);
     const bool relocating = factor == 1;
-    // At factor 1 nothing is read, written or reported unless a CM or MM
-    // factor asks for it.
-    if (relocating && m_settings.cm == 1 && m_settings.mm == 1) return;
 
     const View afterObject = At(m_after, object.pointer);
     const View oldAttributes = Attributes(object.object);
@@ -152,11 +157,19 @@ class Finder {
     const bool ownSection = !SameNoCase(object.sections.front(), "_Nozzles");
     const bool quoted =
         ownSection && ReadValue(oldAttributes.FindNoCase("CpQuotedCost")).number.has_value();
-    for (const auto& visit : VisitsOf(object.sections, quoted)) {
+    const std::vector<Visit>& visits = VisitsOf(object.sections, quoted);
+    // At factor 1 the rules pass reads, writes or reports nothing unless a
+    // CM or MM factor asks for it.
+    if (relocating && m_settings.cm == 1 && m_settings.mm == 1) {
+      ElectricalRows(object, oldAttributes, newAttributes, {}, sink);
+      return;
+    }
+    for (const auto& visit : visits) {
       ChangeRow& row = m_row;
       Clear(row);
       if (Row(object, oldAttributes, newAttributes, visit, factor, row)) sink(row);
     }
+    ElectricalRows(object, oldAttributes, newAttributes, visits, sink);
   }
 
  private:
@@ -266,6 +279,41 @@ class Finder {
       row.limit = maximum;
     }
     return true;
+  }
+
+  // The electrical conversions that open every rules pass change voltages,
+  // motor powers and wire sizes that the rules need not name. Each of those
+  // the job changed or removed, and that no rule visit above has shown, gets
+  // a row of its own: they follow the target site, as relocated values do.
+  // `shown` holds the visits whose rows were written.
+  void ElectricalRows(const WalkedObject& object, const View& oldAttributes,
+                      const View& newAttributes, const std::vector<Visit>& shown,
+                      const ChangeSink& sink) {
+    for (const char* name : kElectricalAttributes) {
+      const auto visited = [&](const Visit& visit) { return SameNoCase(visit.key, name); };
+      if (std::any_of(shown.begin(), shown.end(), visited)) continue;
+      const Value old = ReadValue(oldAttributes.FindNoCase(name));
+      if (!old.present) continue;
+      const Value now = ReadValue(newAttributes.FindNoCase(name));
+      if (now.present && old.text == now.text && old.units == now.units) continue;
+      ChangeRow& row = m_row;
+      Clear(row);
+      row.area = object.area;
+      row.object = object.name;
+      row.attribute = name;
+      row.oldValue = old.text;
+      row.newValue = now.text;
+      row.oldNumber = old.number;
+      row.newNumber = now.number;
+      row.units = now.present && !now.units.empty() ? now.units : old.units;
+      row.status = now.present ? ChangeStatus::Relocated : ChangeStatus::Deleted;
+      // A power or voltage that changed units: the units column has the new
+      // ones, so the old value says its own.
+      if (now.present && !old.units.empty() && old.units != row.units) {
+        row.note = "old value in " + old.units;
+      }
+      sink(row);
+    }
   }
 
   View m_after;

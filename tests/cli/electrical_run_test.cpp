@@ -124,6 +124,21 @@ TEST_F(CliTest, RelocationToA50HzSiteConvertsTheElectricalData) {
             json({{"value", 30}, {"units", "KW"}}));
   // Relocation only: the streams keep their flows.
   EXPECT_EQ(Flow(Named(saved.at("streams"), "S-101 CRUDE FEED"), "Total Mass Flow"), 52000);
+
+  // The change table has a row for each value the conversions changed,
+  // whether or not the rules name it; a value that changed units says the
+  // old ones.
+  const std::string table = zetest::ReadFile(work / "out/scale.csv");
+  for (const char* row :
+       {"AREA    REACTION,DAT REACTOR   R-201 / NB7,CpVoltageItem2,208,230,V,,relocated,,,\r\n",
+        "AREA    REACTION,DAT REACTOR   R-201 / NB7,CpRequiredPowerItem2,10,7.5,KW,,relocated,,,"
+        "old value in HP\r\n",
+        "AREA    REACTION,DAT REACTOR   R-201 / NB7,CpWireSizeItem2,12,4,,,relocated,,,\r\n",
+        "AREA    UTILITIES,BELSBREAKER   MCC-401 MAIN,CpRatedVoltage,4.16,3300,V,,relocated,,,"
+        "old value in KV\r\n",
+        "AREA    REACTION,DCP GEAR      P-202,CpDriverPower,3,2.2,KW,,relocated,,,\r\n"}) {
+    EXPECT_NE(table.find(row), std::string::npos) << row;
+  }
 }
 
 }  // namespace
