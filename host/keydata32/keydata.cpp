@@ -67,7 +67,7 @@ int _ze_ld_6(const char* path, const char* section, char* keys, int size) {
   const keydata::Section* found = file ? file->Find(section) : nullptr;
   if (found == nullptr) return 0;
   const keydata::Key* left_out = nullptr;
-  const std::string list = keydata::KeyListText(*found, capacity > 0 ? capacity - 1 : 0, &left_out);
+  const std::string& list = found->KeyList(capacity > 0 ? capacity - 1 : 0, &left_out);
   text_copy(keys, capacity, list);
   if (left_out != nullptr && found->FirstCutOfKeyList()) {
     m_printf(
@@ -86,10 +86,8 @@ int _ze_ld_8(const char* path, const char* section, const char* key, char* value
     return 0;
   }
   text_copy(value, size, found->value);
-  double parsed = 0;
-  const bool plain_number = convert_todouble(found->value.c_str(), &parsed) == 0;
-  if (type != nullptr) *type = plain_number ? 'f' : 's';
-  if (plain_number && number != nullptr) *number = parsed;
+  if (type != nullptr) *type = found->isNumber ? 'f' : 's';
+  if (found->isNumber && number != nullptr) *number = found->number;
   return 1;
 }
 

@@ -1,5 +1,8 @@
 #include "keyed_file.h"
 
+#include "key_list.h"
+#include "textnum32.h"
+
 namespace keydata {
 namespace {
 
@@ -26,14 +29,30 @@ bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
 }
 
 void Section::Set(std::string_view name, std::string value, int line) {
+  m_listMade = false;
+  double number = 0;
+  const bool isNumber = convert_todouble(value.c_str(), &number) == 0;
   const auto found = m_index.find(name);
   if (found != m_index.end()) {
-    m_keys[found->second].value = std::move(value);
-    m_keys[found->second].line = line;
+    Key& key = m_keys[found->second];
+    key.value = std::move(value);
+    key.line = line;
+    key.isNumber = isNumber;
+    key.number = isNumber ? number : 0;
     return;
   }
   m_index.emplace(std::string(name), m_keys.size());
-  m_keys.push_back({std::string(name), std::move(value), line});
+  m_keys.push_back({std::string(name), std::move(value), line, isNumber, isNumber ? number : 0});
+}
+
+const std::string& Section::KeyList(std::size_t limit, const Key** left_out) const {
+  if (!m_listMade || m_listLimit != limit) {
+    m_list = KeyListText(*this, limit, &m_listLeftOut);
+    m_listLimit = limit;
+    m_listMade = true;
+  }
+  *left_out = m_listLeftOut;
+  return m_list;
 }
 
 const Key* Section::Find(std::string_view name) const {

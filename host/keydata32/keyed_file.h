@@ -29,6 +29,10 @@ struct Key {
   std::string name;  // spelled as in the file (its first appearance)
   std::string value;
   int line = 0;  // where the value that counts is written
+  // The value read as one finite number (convert_todouble), made when the
+  // value is set: a job asks for the same key once per object it scales.
+  bool isNumber = false;
+  double number = 0;
 };
 
 // Keys in file order; `index` finds a key's place by its name.
@@ -42,6 +46,9 @@ class Section {
   // A key seen before keeps its place and takes the new value.
   void Set(std::string_view name, std::string value, int line);
   const Key* Find(std::string_view name) const;
+  // The key list text of at most `limit` characters (see KeyListText),
+  // made once for a limit and kept until a key is set.
+  const std::string& KeyList(std::size_t limit, const Key** left_out) const;
   // True the first time only: a key list that does not fit is told once per
   // open file, not once per lookup of a job that asks for it thousands of
   // times.
@@ -53,6 +60,10 @@ class Section {
   std::vector<Key> m_keys;
   NoCaseMap<std::size_t> m_index;
   mutable bool m_cutTold = false;
+  mutable bool m_listMade = false;
+  mutable std::size_t m_listLimit = 0;
+  mutable std::string m_list;
+  mutable const Key* m_listLeftOut = nullptr;
 };
 
 class KeyedFile {

@@ -136,7 +136,9 @@ void ConvertToTemplateUnits(const TemplateInfo& info, Units& units, double* scal
 void ScaleKey(CzeScale& ctx, const char* section, const char* key, CzeValueObject* object,
               double factor) {
   if (zescale::SameNoCase(key, "Class")) return;
-  char rule[6144] = "";
+  // _ze_ld_8 always writes the rule text (the default "" when the key is
+  // missing), so the buffer needs no clearing of its own.
+  char rule[6144];
   char type = '\0';
   double number = 0;
   if (!_ze_ld_8(ctx.m_pszRulesFile, section, key, rule, &type, &number, "")) return;
