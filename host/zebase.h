@@ -377,6 +377,20 @@ class CzeSimCaseObject : public CzeValueObject {
 // The template of an object, or of an area by class 2298, name and units
 // set. Slot items are texts, as the template gives them; each getter is
 // nonzero when the template gives the item.
+// One slot of a template, found once for reading several of its items.
+// Valid while the project that holds the template is open.
+class CzeTemplateSlot {
+ public:
+  // 1 when the slot has the item (found without regard to letter case);
+  // its text into `text`, a view into the project valid as the slot is.
+  int GetItem(const char* item, std::string_view& text) const;
+  int IsValid() const { return m_items != nullptr; }
+
+ private:
+  friend class CzeTemplate;
+  const zemodel::Value* m_items = nullptr;
+};
+
 class CzeTemplate {
  public:
   // Looks through the open projects, the last opened first.
@@ -388,6 +402,9 @@ class CzeTemplate {
   int GetSlotDefault(const char* slot, CzeString& out) const;
   int GetSlotMin(const char* slot, CzeString& out) const;
   int GetSlotMax(const char* slot, CzeString& out) const;
+  // The slot of that name (not valid when the template has none), for
+  // reading several items with one look-up of the slot.
+  CzeTemplateSlot GetSlot(const char* slot) const;
 
   int IsValid() const { return m_template != nullptr; }
   const char* ObjectName() const;

@@ -98,15 +98,24 @@ const Template* Document::FindAreaTemplate(long classId, std::string_view name,
   return found == templateByClass.end() ? nullptr : found->second;
 }
 
-const Value* Template::SlotItem(std::string_view slot, std::string_view item) const {
+const Value* Template::Slot(std::string_view slot) const {
   if (!slots) return nullptr;
   const std::ptrdiff_t position = slotIndex.Find(*slots, slot);
   if (position < 0) return nullptr;
+  return &(*slots)[static_cast<std::size_t>(position)];
+}
+
+const Value* SlotItemOf(const Value* items, std::string_view item) {
+  if (!items) return nullptr;
   // A slot holds a handful of fixed items (display name, units, limits ...).
-  for (const Value* value : (*slots)[static_cast<std::size_t>(position)]) {
+  for (const Value* value : *items) {
     if (EqualsNoCase(value->Key(), item)) return value;
   }
   return nullptr;
+}
+
+const Value* Template::SlotItem(std::string_view slot, std::string_view item) const {
+  return SlotItemOf(Slot(slot), item);
 }
 
 void NameCursor::Restart() {

@@ -158,9 +158,14 @@ struct Template {
   NameIndex slotIndex;
   mutable std::unique_ptr<CzeTemplate> handle;  // what GetATemplate hands out
 
+  // The items of a slot, or null.
+  const Value* Slot(std::string_view slot) const;
   // The text of an item of a slot, or null.
   const Value* SlotItem(std::string_view slot, std::string_view item) const;
 };
+
+// The text of an item among a slot's items (null `items`: none), or null.
+const Value* SlotItemOf(const Value* items, std::string_view item);
 
 struct TemplateKey {
   long classId;

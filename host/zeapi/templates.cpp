@@ -54,6 +54,20 @@ int CzeTemplate::GetSlotMax(const char* slot, CzeString& out) const {
   return Item(m_template, slot, "Max", out);
 }
 
+CzeTemplateSlot CzeTemplate::GetSlot(const char* slot) const {
+  CzeTemplateSlot found;
+  if (m_template && slot) found.m_items = m_template->Slot(slot);
+  return found;
+}
+
+int CzeTemplateSlot::GetItem(const char* item, std::string_view& text) const {
+  if (!item) return 0;
+  const zemodel::Value* found = zemodel::SlotItemOf(m_items, item);
+  if (!found) return 0;
+  text = found->Text();
+  return 1;
+}
+
 const char* CzeTemplate::ObjectName() const {
   return m_template && m_template->name ? m_template->name->CStr() : "";
 }

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sample_project.h"
@@ -239,9 +241,31 @@ TEST_F(Lookups, ObjectTemplatesAreFoundByTheObjectsTemplateName) {
   EXPECT_EQ(found.GetSlotUnits("CpOther", out), 0);
   EXPECT_STREQ(out.Text(), "kept");
 
+  // A slot found once reads the same items, found without regard to case.
+  const CzeTemplateSlot slot = found.GetSlot("cpHEATtransferarea");
+  ASSERT_TRUE(slot.IsValid());
+  const std::pair<const char*, const char*> slotItems[] = {{"units", "SF"},
+                                                           {"Default", "100"},
+                                                           {"MIN", "10"},
+                                                           {"Max", "50000"},
+                                                           {"Display Name", "Heat transfer area"}};
+  for (const auto& [item, text] : slotItems) {
+    std::string_view read = "kept";
+    EXPECT_EQ(slot.GetItem(item, read), 1) << item;
+    EXPECT_EQ(read, text);
+  }
+  std::string_view read = "kept";
+  EXPECT_EQ(slot.GetItem("Precision", read), 0);
+  EXPECT_EQ(slot.GetItem(nullptr, read), 0);
+  EXPECT_EQ(read, "kept");
+  EXPECT_FALSE(found.GetSlot("CpOther").IsValid());
+  EXPECT_EQ(found.GetSlot("CpOther").GetItem("Units", read), 0);
+  EXPECT_FALSE(found.GetSlot(nullptr).IsValid());
+
   CzeProjectObject pump("PUMP CENTRIF  P-101", 1205, *project, 0);
   EXPECT_FALSE(CzeTemplate(pump, 0).IsValid());
   EXPECT_EQ(CzeTemplate(pump, 0).GetSlotUnits("CpHeatTransferArea", out), 0);
+  EXPECT_FALSE(CzeTemplate(pump, 0).GetSlot("CpHeatTransferArea").IsValid());
 }
 
 TEST_F(Lookups, GetATemplateHandsOutOneTemplateOwnedByTheModel) {

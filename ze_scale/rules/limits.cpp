@@ -1,7 +1,8 @@
 // Template limits of an attribute and the range check of a scaled value.
 #include <cmath>
 #include <cstdio>
-#include <memory>
+#include <string>
+#include <string_view>
 
 #include "context/report_line.h"
 #include "textnum32.h"
@@ -49,31 +50,30 @@ int CzeScale::GetTemplateInfo(CzeValueObject* object, const char* name, CzeStrin
   if (object == nullptr || name == nullptr) return 0;
   // An area's template is the area template of its name, for the units set
   // of the project; every other object has its own.
-  std::unique_ptr<CzeTemplate> templ;
-  if (object->ClassId() == kClassArea) {
-    const int isIP = zescale::UnitsAreIP(*this) ? 1 : 0;
-    templ = std::make_unique<CzeTemplate>(kClassAreaTemplate, object->ObjectName(), isIP, 0);
-  } else {
-    templ = std::make_unique<CzeTemplate>(*object, 0);
-  }
-
-  templ->GetSlotAttribute(name, "Display Name", displayName);
-  CzeString item;
-  if (templ->GetSlotUnits(name, item)) units = item;
+  const CzeTemplate templ = object->ClassId() == kClassArea
+                                ? CzeTemplate(kClassAreaTemplate, object->ObjectName(),
+                                              zescale::UnitsAreIP(*this) ? 1 : 0, 0)
+                                : CzeTemplate(*object, 0);
+  // The slot is looked up once for all of its items; the texts are views
+  // into the project until they are kept.
+  const CzeTemplateSlot slot = templ.GetSlot(name);
+  std::string_view text;
+  if (slot.GetItem("Display Name", text)) displayName = CzeString(std::string(text));
+  if (slot.GetItem("Units", text)) units = CzeString(std::string(text));
 
   int result = 0;
   double number = 0;
-  if (templ->GetSlotDefault(name, item) && convert_todouble(item.Text(), &number) == 0) {
+  if (slot.GetItem("Default", text) && convert_todouble(std::string(text).c_str(), &number) == 0) {
     if (defaultValue != nullptr) *defaultValue = number;
     result = 1;
   }
 
-  if (templ->GetSlotMax(name, item)) {
-    maxText = item;
-  } else if (templ->GetSlotAttribute(name, "Data Length", item)) {
-    maxText = LargestOfLength(LeadingNumber(item.Text()));
+  if (slot.GetItem("Max", text)) {
+    maxText = CzeString(std::string(text));
+  } else if (slot.GetItem("Data Length", text)) {
+    maxText = LargestOfLength(LeadingNumber(std::string(text).c_str()));
   }
-  if (templ->GetSlotMin(name, item)) minText = item;
+  if (slot.GetItem("Min", text)) minText = CzeString(std::string(text));
   return result;
 }
 
