@@ -171,6 +171,12 @@ class CzeValueObject : public CzeObject {
   }
   int GetValue(const char* name, CzeString& text) const;
   int GetValue(const char* name, CzeSlot& slot) const;
+  // The same as GetText(name, rest, restSize) followed by
+  // list_pop_first(rest, first, firstSize): the text form's first item into
+  // `first`, the rest of its list text left in `rest`. A number with plain
+  // units is read without making its list text.
+  int GetTextHead(const char* name, char* first, std::size_t firstSize, char* rest,
+                  std::size_t restSize) const;
   // As GetNumber, then the inherited attributes of the object.
   int GetNumberWithInheritance(const char* name, double& number, char* units,
                                std::size_t unitsSize) const;

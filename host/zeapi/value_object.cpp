@@ -86,6 +86,46 @@ int CzeValueObject::GetText(const char* name, char* text, std::size_t size) cons
   return 1;
 }
 
+namespace {
+
+bool IsListBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A number whose units stand in a list text as they are (no quotes): its
+// text form is "<number>, <units>" (or the number alone), so its first item
+// is the number text and the rest the units. False, with nothing written,
+// for any other value and when either text would not fit whole.
+bool NumberHead(const Value& value, char* first, std::size_t firstSize, char* rest,
+                std::size_t restSize) {
+  if (!first || firstSize == 0 || !rest || restSize == 0 || !zemodel::HoldsNumber(value)) {
+    return false;
+  }
+  const std::string_view units = zemodel::UnitsOf(value);
+  if (!units.empty() &&
+      (units.front() == '"' || IsListBlank(units.front()) || IsListBlank(units.back()) ||
+       units.find_first_of(std::string_view(",\0", 2)) != std::string_view::npos)) {
+    return false;
+  }
+  const std::string number = zemodel::NumberText(value);
+  const std::size_t textSize = number.size() + (units.empty() ? 0 : 2 + units.size());
+  if (textSize >= restSize || number.size() >= firstSize) return false;
+  text_copy(first, firstSize, number);
+  text_copy(rest, restSize, units);
+  return true;
+}
+
+}  // namespace
+
+int CzeValueObject::GetTextHead(const char* name, char* first, std::size_t firstSize, char* rest,
+                                std::size_t restSize) const {
+  const zemodel::Node* node = Node();
+  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
+  if (!value) return 0;
+  if (NumberHead(*value, first, firstSize, rest, restSize)) return 1;
+  if (rest && restSize > 0) text_copy(rest, restSize, zemodel::TextForm(*value));
+  list_pop_first(rest, first, firstSize);
+  return 1;
+}
+
 int CzeValueObject::GetValue(const char* name, CzeString& text) const {
   const zemodel::Node* node = Node();
   const Value* value = node ? FindIn(&node->attributes, name) : nullptr;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "sample_project.h"
 #include "support/test_support.h"
@@ -81,6 +82,49 @@ TEST_F(AttributeValues, TextFormsAreListTexts) {
   CzeString none("kept");
   EXPECT_EQ(component.GetValue("CpMissing", none), 0);
   EXPECT_STREQ(none.Text(), "kept");
+}
+
+// GetTextHead gives what GetText and then list_pop_first give, for numbers
+// with units that a list text must quote, texts, lists and buffers too
+// small for the whole text or its first item.
+TEST(AttributeTextHead, IsTheTextFormWithItsFirstItemTakenOff) {
+  const std::string longUnits(120, 'U');
+  const std::string json = R"({"areas": [{"name": "AREA    A", "components": [
+      {"name": "PUMP          P-1", "class": 1205, "attributes": {
+        "Plain": {"value": 20.5, "units": "FEET"}, "Whole": 2, "Negative": -7,
+        "Huge": 18446744073709551615, "MinusZero": -0.0, "Tiny": 1e-7,
+        "Comma": {"value": 3, "units": "A,B"}, "Quote": {"value": 3, "units": "\"IN"},
+        "InnerQuote": {"value": 3, "units": "I\"N"},
+        "LeadingBlank": {"value": 3, "units": " IN"}, "TrailingTab": {"value": 3, "units": "IN\t"},
+        "Nul": {"value": 3, "units": "I\u0000N"}, "Empty": {"value": 3, "units": ""},
+        "Long": {"value": 1.25, "units": ")" +
+                           longUnits + R"("},
+        "Text": "TYPE 1", "Blank": " ", "List": ["NB32 2.0", "LIB, one"]}}]}]})";
+  const auto project = zetest::LoadProject(json);
+  CzeProjectObject component("PUMP          P-1", 1205, *project, 0);
+  ASSERT_TRUE(component.IsValid());
+  const char* names[] = {"Plain", "Whole", "Negative",   "Huge",         "MinusZero",   "Tiny",
+                         "Comma", "Quote", "InnerQuote", "LeadingBlank", "TrailingTab", "Nul",
+                         "Empty", "Long",  "Text",       "Blank",        "List",        "Missing"};
+  const std::pair<std::size_t, std::size_t> sizes[] = {{128, 128}, {3, 128}, {128, 6}, {128, 1}};
+  for (const char* name : names) {
+    for (const auto& [firstSize, restSize] : sizes) {
+      char expectedFirst[128] = "-";
+      char expectedRest[128] = "-";
+      const int found = component.GetText(name, expectedRest, restSize);
+      if (found) list_pop_first(expectedRest, expectedFirst, firstSize);
+      char first[128] = "-";
+      char rest[128] = "-";
+      EXPECT_EQ(component.GetTextHead(name, first, firstSize, rest, restSize), found) << name;
+      EXPECT_STREQ(first, expectedFirst) << name << " " << firstSize << " " << restSize;
+      EXPECT_STREQ(rest, expectedRest) << name << " " << firstSize << " " << restSize;
+    }
+  }
+  char first[8] = "";
+  char rest[32] = "";
+  EXPECT_EQ(component.GetTextHead("Plain", first, sizeof first, rest, sizeof rest), 1);
+  EXPECT_STREQ(first, "20.5");
+  EXPECT_STREQ(rest, "FEET");
 }
 
 TEST_F(AttributeValues, ThirdsAndLargeNumbersReadInTheirShortestExactForm) {

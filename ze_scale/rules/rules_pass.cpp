@@ -80,9 +80,8 @@ struct Original {
 bool ReadOriginal(CzeValueObject* object, const char* key, const TemplateInfo& info,
                   Original& original) {
   // The attribute's text form is a list text: the number, then its units.
-  if (object->GetValue(key, original.units)) {
-    char item[128];
-    list_pop_first(original.units, item);
+  char item[128];
+  if (object->GetTextHead(key, item, sizeof item, original.units, sizeof original.units)) {
     if (item[0] == '\0' || zescale::SameNoCase(item, " ")) return false;
     return convert_todouble(item, &original.value) == 0;
   }
