@@ -1,6 +1,8 @@
 // The keyed data file functions of the module's interface.
+#include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "key_list.h"
 #include "keydata32.h"
@@ -9,11 +11,33 @@
 
 namespace {
 
+// The section of the open file at `path`, or null. The last one found is
+// kept with the texts it was asked by: a job asks for the keys of one
+// section, one after the other, for every object it scales. The same texts
+// give the same section while no file is opened or forgotten.
+const keydata::Section* FindSection(const char* path, const char* section) {
+  struct LastFound {
+    std::string path;
+    std::string section;
+    const keydata::Section* found = nullptr;
+    std::uint64_t changes = ~std::uint64_t{0};
+  };
+  static LastFound last;
+  if (last.changes == keydata::Changes() && last.path == path && last.section == section) {
+    return last.found;
+  }
+  const keydata::KeyedFile* file = keydata::Find(path);
+  const keydata::Section* found = file ? file->Find(section) : nullptr;
+  last.path = path;
+  last.section = section;
+  last.found = found;
+  last.changes = keydata::Changes();
+  return found;
+}
+
 const keydata::Key* FindKey(const char* path, const char* section, const char* key) {
   if (path == nullptr || section == nullptr || key == nullptr) return nullptr;
-  const keydata::KeyedFile* file = keydata::Find(path);
-  if (file == nullptr) return nullptr;
-  const keydata::Section* found = file->Find(section);
+  const keydata::Section* found = FindSection(path, section);
   return found == nullptr ? nullptr : found->Find(key);
 }
 
@@ -44,8 +68,7 @@ int _ze_ld_34(const char* path) {
 
 int _ze_ld_27(const char* path, const char* section) {
   if (path == nullptr || section == nullptr) return 0;
-  const keydata::KeyedFile* file = keydata::Find(path);
-  return file != nullptr && file->Find(section) != nullptr ? 1 : 0;
+  return FindSection(path, section) != nullptr ? 1 : 0;
 }
 
 int _ze_ld_10(const char* path, const char* section, const char* key, char* value, std::size_t size,
@@ -63,8 +86,7 @@ int _ze_ld_6(const char* path, const char* section, char* keys, int size) {
   const std::size_t capacity = size > 0 ? static_cast<std::size_t>(size) : 0;
   text_copy(keys, capacity, "");
   if (path == nullptr || section == nullptr) return 0;
-  const keydata::KeyedFile* file = keydata::Find(path);
-  const keydata::Section* found = file ? file->Find(section) : nullptr;
+  const keydata::Section* found = FindSection(path, section);
   if (found == nullptr) return 0;
   const keydata::Key* left_out = nullptr;
   const std::string& list = found->KeyList(capacity > 0 ? capacity - 1 : 0, &left_out);
@@ -93,8 +115,7 @@ int _ze_ld_8(const char* path, const char* section, const char* key, char* value
 
 int keydata_line(const char* path, const char* section, const char* key) {
   if (path == nullptr || section == nullptr) return 0;
-  const keydata::KeyedFile* file = keydata::Find(path);
-  const keydata::Section* found = file ? file->Find(section) : nullptr;
+  const keydata::Section* found = FindSection(path, section);
   if (found == nullptr) return 0;
   if (key == nullptr) return found->Line();
   const keydata::Key* k = found->Find(key);

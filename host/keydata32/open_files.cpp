@@ -30,6 +30,17 @@ OpenFiles& Files() {
   return files;
 }
 
+std::uint64_t g_changes = 0;
+
+// The last path found: a job names the same file in every look-up, so its
+// path is compared as it is instead of hashed again.
+struct LastFound {
+  std::string path;
+  const KeyedFile* file = nullptr;
+  std::uint64_t changes = ~std::uint64_t{0};
+};
+LastFound g_last;
+
 }  // namespace
 
 bool Reopen(std::string_view path) {
@@ -49,19 +60,30 @@ bool OpenText(std::string_view path, std::string_view text) {
   }
   file.opens = 1;
   Files().emplace(std::string(path), std::move(file));
+  ++g_changes;
   return true;
 }
 
 bool Close(std::string_view path) {
   const auto found = Files().find(path);
   if (found == Files().end()) return false;
-  if (--found->second.opens == 0) Files().erase(found);
+  if (--found->second.opens == 0) {
+    Files().erase(found);
+    ++g_changes;
+  }
   return true;
 }
 
 const KeyedFile* Find(std::string_view path) {
+  if (g_last.changes == g_changes && g_last.path == path) return g_last.file;
   const auto found = Files().find(path);
-  return found == Files().end() ? nullptr : &found->second.contents;
+  const KeyedFile* file = found == Files().end() ? nullptr : &found->second.contents;
+  g_last.path.assign(path);
+  g_last.file = file;
+  g_last.changes = g_changes;
+  return file;
 }
+
+std::uint64_t Changes() { return g_changes; }
 
 }  // namespace keydata

@@ -1,6 +1,7 @@
 // The keyed data files open in the process, by path text.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "keyed_file.h"
@@ -17,5 +18,8 @@ bool Reopen(std::string_view path);
 bool Close(std::string_view path);
 // The open file, or null.
 const KeyedFile* Find(std::string_view path);
+// Counts the changes to the set of open files (a file opened or forgotten):
+// what was found before stays valid while this count stays the same.
+std::uint64_t Changes();
 
 }  // namespace keydata

@@ -132,9 +132,23 @@ TEST(KeyDataOpen, OpensAreCountedAndTheFirstContentsStay) {
   EXPECT_EQ(_ze_ld_27("count.ini", "a"), 0);
   EXPECT_EQ(_ze_ld_34("count.ini"), 0);
 
-  // A forgotten file is read anew.
+  // A forgotten file is read anew, also by the texts of the look-up just
+  // made before it was forgotten.
   ASSERT_EQ(keydata_open_string("count.ini", "[b]\nk = 2\n"), 1);
   EXPECT_EQ(_ze_ld_27("count.ini", "b"), 1);
+  char value[16] = "";
+  EXPECT_EQ(_ze_ld_10("count.ini", "b", "k", value, ""), 1);
+  EXPECT_STREQ(value, "2");
+  EXPECT_EQ(_ze_ld_34("count.ini"), 1);
+  EXPECT_EQ(_ze_ld_10("count.ini", "b", "k", value, "none"), 0);
+  EXPECT_STREQ(value, "none");
+  ASSERT_EQ(keydata_open_string("count.ini", "[b]\nk = 3\n[c]\nk = 4\n"), 1);
+  EXPECT_EQ(_ze_ld_10("count.ini", "b", "k", value, ""), 1);
+  EXPECT_STREQ(value, "3");
+  EXPECT_EQ(_ze_ld_10("count.ini", "C", "k", value, ""), 1);
+  EXPECT_STREQ(value, "4");
+  EXPECT_EQ(_ze_ld_10("count.ini", "b", "k", value, ""), 1);
+  EXPECT_STREQ(value, "3");
   EXPECT_EQ(_ze_ld_34("count.ini"), 1);
 }
 
