@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "context/report_line.h"
@@ -32,6 +33,32 @@ TEST(ValueLine, IsWhatPrintfWouldWrite) {
     std::snprintf(expected, sizeof expected, "\n||%s|%f|%f|%s\n", "CpX", value, value * 3, "FEET");
     zescale::FormatValueLine(job.ctx, "CpX", value, value * 3, "FEET");
     EXPECT_STREQ(job.ctx.m_szLine, expected) << value;
+  }
+}
+
+// The numbers are written from their exact binary value: halfway cases
+// (odd multiples of 2^-7 and below), their neighbours, subnormals and
+// values on both sides of 2^53 read as printf reads them.
+TEST(ValueLine, ExactValuesTiesAndAllMagnitudesAreWhatPrintfWouldWrite) {
+  zetest::ScaleJob job(R"({"areas": []})", "");
+  std::mt19937_64 random(8);
+  const auto check = [&](double value) {
+    char expected[6144];
+    std::snprintf(expected, sizeof expected, "\n||%s|%f|%f|%s\n", "K", value, -value, "");
+    zescale::FormatValueLine(job.ctx, "K", value, -value, "");
+    ASSERT_STREQ(job.ctx.m_szLine, expected) << value;
+  };
+  for (const double value : {0.0078125, 0.0234375, 2.5e-7, 4.9e-324, 1e-300, 9007199254740991.0,
+                             9007199254740992.0, 9007199254740993.0 * 2, 0.9999995, 1e15 + 0.5}) {
+    check(value);
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const double tie = std::ldexp(static_cast<double>(random() % 1000000 * 2 + 1),
+                                  -static_cast<int>(7 + random() % 30));
+    check(tie);
+    check(std::nextafter(tie, 0.0));
+    check(std::nextafter(tie, 1e300));
+    check(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 140) - 120));
   }
 }
 

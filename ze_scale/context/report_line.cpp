@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +23,48 @@ void EndAtCharacter(char* text, std::size_t length) {
   const auto lead = static_cast<unsigned char>(text[end - 1]);
   const std::size_t bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
   if (length - (end - 1) < bytes) text[end - 1] = '\0';
+}
+
+// `value` with six decimals, as "%f" writes it, into `text` (at least 400
+// characters); gives its length. Values below 2^53 are written from their
+// exact binary value m * 2^e in integer arithmetic: m * 10^6 (below 2^73)
+// shifted right by -e, rounded to nearest with ties to even, as to_chars
+// and printf round the exact value. Others go to to_chars.
+std::size_t FixedSix(double value, char* text) {
+  constexpr double kTwo53 = 9007199254740992.0;
+  if (!(std::fabs(value) < kTwo53)) {  // also infinities and NaN
+    const auto result = std::to_chars(text, text + 400, value, std::chars_format::fixed, 6);
+    return static_cast<std::size_t>(result.ptr - text);
+  }
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1) or 0
+  // |value| = mantissa * 2^(exponent - 53), the mantissa a whole number.
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int shift = 53 - exponent;               // >= 0, since |value| < 2^53
+  __extension__ typedef unsigned __int128 Wide;  // GCC and Clang have it
+  const Wide scaled = static_cast<Wide>(mantissa) * 1000000u;
+  Wide millionths = 0;
+  if (shift == 0) {  // a whole number from 2^52 on: nothing to round
+    millionths = scaled;
+  } else if (shift < 100) {  // beyond, scaled < 2^73 is below half of 2^shift: 0
+    millionths = scaled >> shift;
+    const Wide rest = scaled - (millionths << shift);
+    const Wide half = static_cast<Wide>(1) << (shift - 1);
+    if (rest > half || (rest == half && (millionths & 1) != 0)) ++millionths;
+  }
+  // Below 2^53 * 10^6 < 10^22: the whole part fits in 64 bits.
+  const auto whole = static_cast<std::uint64_t>(millionths / 1000000u);
+  auto decimals = static_cast<std::uint32_t>(millionths % 1000000u);
+  char* p = text;
+  if (std::signbit(value)) *p++ = '-';
+  p = std::to_chars(p, text + 400, whole).ptr;
+  *p++ = '.';
+  for (int i = 5; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + decimals % 10);
+    decimals /= 10;
+  }
+  p += 6;
+  return static_cast<std::size_t>(p - text);
 }
 
 }  // namespace
@@ -48,10 +92,9 @@ void FormatValueLine(CzeScale& ctx, std::string_view key, double oldValue, doubl
     cut = cut || n < text.size();
   };
   const auto number = [&](double value) {
-    // Six decimals, as "%f" writes them (to_chars rounds as printf does).
+    // Six decimals, as "%f" writes them.
     char text[400];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-    put(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+    put(std::string_view(text, FixedSix(value, text)));
   };
   put("\n||");
   put(key);
