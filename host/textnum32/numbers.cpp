@@ -48,16 +48,24 @@ int compiler_round_to_sigfig(double value, int figures, double* out) {
   // The decimal value as "d.ddd...e±x". Only the digits kept and the first
   // one dropped count, and they are those of the exact expansion, unless a
   // carry of to_chars' own rounding reached them: then every digit between
-  // was turned to 0. A few guard digits decide it nearly always; the exact
-  // expansion (to_chars writes it whole when asked for this many digits) is
-  // written only when they do not.
+  // was turned to 0. Any guard digit that is not 0 decides it: three (the
+  // fewer, the cheaper to_chars) nearly always do, twenty when those are all
+  // 0; the exact expansion (to_chars writes it whole when asked for this
+  // many digits) is written only when neither does.
   char exact[kExactDigits + 32];
-  constexpr int kGuardDigits = 20;
-  auto written = std::to_chars(exact, exact + sizeof exact, std::fabs(value),
-                               std::chars_format::scientific, figures - 1 + kGuardDigits);
-  if (written.ec != std::errc()) return 1;
-  const std::string_view guards(exact + 2 + figures, kGuardDigits - 1);
-  if (guards.find_first_not_of('0') == std::string_view::npos) {
+  std::to_chars_result written{};
+  bool decided = false;
+  for (const int guardDigits : {3, 20}) {
+    written = std::to_chars(exact, exact + sizeof exact, std::fabs(value),
+                            std::chars_format::scientific, figures - 1 + guardDigits);
+    if (written.ec != std::errc()) return 1;
+    const std::string_view guards(exact + 2 + figures, static_cast<std::size_t>(guardDigits - 1));
+    if (guards.find_first_not_of('0') != std::string_view::npos) {
+      decided = true;
+      break;
+    }
+  }
+  if (!decided) {
     written = std::to_chars(exact, exact + sizeof exact, std::fabs(value),
                             std::chars_format::scientific, kExactDigits);
     if (written.ec != std::errc()) return 1;

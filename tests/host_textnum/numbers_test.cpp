@@ -16,6 +16,8 @@ struct RoundCase {
 
 // The exact binary value decides: 65.975 is stored just below the halfway
 // point, 0.125 and 2.5 are exact halfway values and go away from zero.
+// The last two have zeros after the first digit dropped for a while: a 5
+// made by a carry, and a 5 that was there.
 const RoundCase kRoundCases[] = {
     {152.2, 3, 152.0},       {65.975, 3, 66.0},
     {65.975, 4, 65.97},      {0.125, 2, 0.13},
@@ -27,6 +29,7 @@ const RoundCase kRoundCases[] = {
     {3.33333e-5, 2, 3.3e-5}, {15.1571656651, 3, 15.2},
     {1.0, 3, 1.0},           {0.1, 17, 0.1},
     {5e-324, 1, 5e-324},     {1.7976931348623157e308, 1, 1.7976931348623157e308},
+    {1.2349999999, 3, 1.23}, {1.2350000001, 3, 1.24},
 };
 
 TEST(RoundToSigfig, RoundsTheExactDecimalValue) {
