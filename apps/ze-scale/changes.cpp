@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "keydata32.h"
 #include "project_tree.h"
@@ -60,6 +61,23 @@ Value ReadValue(const View& value) {
     read.text = TreeOf(value).dump();
   }
   return read;
+}
+
+// Whether a value reads the same before and after the job.
+bool SameValue(const Value& old, const Value& now) {
+  return old.text == now.text && old.units == now.units;
+}
+
+// The fields every row of a value has: where it is, and what it was and is.
+void SetValues(ChangeRow& row, std::string_view area, std::string_view object,
+               std::string_view attribute, const Value& old, const Value& now) {
+  row.area = area;
+  row.object = object;
+  row.attribute = attribute;
+  row.oldValue = old.text;
+  row.newValue = now.text;
+  row.oldNumber = old.number;
+  row.newNumber = now.number;
 }
 
 // A template limit as the range check reads it: a number text, trailing
@@ -230,13 +248,7 @@ class Finder {
     const Value old = ReadValue(oldAttributes.FindNoCase(visit.key));
     const Value now = ReadValue(newAttributes.FindNoCase(visit.key));
     if (!old.present && !now.present) return false;
-    row.area = object.area;
-    row.object = object.name;
-    row.attribute = visit.key;
-    row.oldValue = old.text;
-    row.newValue = now.text;
-    row.oldNumber = old.number;
-    row.newNumber = now.number;
+    SetValues(row, object.area, object.name, visit.key, old, now);
     const Value& shown = now.present ? now : old;
     const View slot = object.slots.FindNoCase(visit.key);
     row.units = !shown.units.empty() ? shown.units : old.units;
@@ -253,7 +265,7 @@ class Finder {
       row.status = ChangeStatus::Deleted;
       return true;
     }
-    const bool changed = old.text != now.text || old.units != now.units;
+    const bool changed = !SameValue(old, now);
     if (factor == 1) {
       row.status = ChangeStatus::Relocated;
       return true;
@@ -295,16 +307,10 @@ class Finder {
       const Value old = ReadValue(oldAttributes.FindNoCase(name));
       if (!old.present) continue;
       const Value now = ReadValue(newAttributes.FindNoCase(name));
-      if (now.present && old.text == now.text && old.units == now.units) continue;
+      if (now.present && SameValue(old, now)) continue;
       ChangeRow& row = m_row;
       Clear(row);
-      row.area = object.area;
-      row.object = object.name;
-      row.attribute = name;
-      row.oldValue = old.text;
-      row.newValue = now.text;
-      row.oldNumber = old.number;
-      row.newNumber = now.number;
+      SetValues(row, object.area, object.name, name, old, now);
       row.units = now.present && !now.units.empty() ? now.units : old.units;
       row.status = now.present ? ChangeStatus::Relocated : ChangeStatus::Deleted;
       // A power or voltage that changed units: the units column has the new
@@ -373,15 +379,9 @@ class StreamRows {
         if (!was.Exists()) was = old.FindNoCase("inherited").FindNoCase(key);
         const Value oldValue = ReadValue(was);
         const Value newValue = ReadValue(value);
-        if (oldValue.text == newValue.text && oldValue.units == newValue.units) continue;
+        if (SameValue(oldValue, newValue)) continue;
         ChangeRow row;
-        row.area = area;
-        row.object = shown;
-        row.attribute = key;
-        row.oldValue = oldValue.text;
-        row.newValue = newValue.text;
-        row.oldNumber = oldValue.number;
-        row.newNumber = newValue.number;
+        SetValues(row, area, shown, key, oldValue, newValue);
         row.units = newValue.units.empty() ? oldValue.units : newValue.units;
         row.currency = newValue.currency;
         row.status = oldValue.present ? ChangeStatus::Scaled : ChangeStatus::DefaultAdded;
