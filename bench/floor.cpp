@@ -18,8 +18,12 @@ int main(int argc, char** argv) {
     std::cerr << "usage: bench_floor IN OUT\n";
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The file is read whole in one call, as a fast reader would.
+  std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
+  if (!in) return 1;
+  std::string text(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) return 1;
   rapidjson::Document doc;
   doc.Parse(text.c_str(), text.size());
   if (doc.HasParseError()) return 1;
