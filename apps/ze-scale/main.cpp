@@ -17,6 +17,16 @@
 #include "summary.h"
 #include "textnum32.h"
 
+namespace {
+
+// Once the job has written and closed everything, the model is not freed:
+// the process ends and the system takes its memory back at once, where
+// freeing it value by value takes a good part of a second on a large plant.
+// It stays reachable from here, so that leak checks do not count it.
+CzeProject* g_leftAtExit = nullptr;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace zecli;
   if (argc > 1 && std::strcmp(argv[1], "check") == 0) {
@@ -59,7 +69,9 @@ int main(int argc, char** argv) {
         std::cerr << "ze-scale: warning: " << text_escape_controls(warning) << '\n';
     }
     JobOutcome outcome;
-    if (RunJob(options, inputs, outcome, &fault) != 0) {
+    const int status = RunJob(options, inputs, outcome, &fault);
+    g_leftAtExit = inputs.project.release();
+    if (status != 0) {
       std::cerr << "ze-scale: " << text_escape_controls(fault) << '\n';
       return 1;
     }
