@@ -1,6 +1,8 @@
 // Reading and formatting numbers, independent of the process locale.
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -21,6 +23,93 @@ std::string_view Trimmed(std::string_view text) {
 // Enough significant digits to write any double's exact decimal value (the
 // longest, the smallest subnormal, has 751).
 constexpr int kExactDigits = 770;
+
+__extension__ typedef unsigned __int128 Wide;  // GCC and Clang have it
+
+// 10^n for n in [0, 38], the powers a 128-bit integer holds.
+constexpr auto kWidePowers = [] {
+  struct Table {
+    Wide at[39];
+  } table{};
+  table.at[0] = 1;
+  for (int n = 1; n < 39; ++n) table.at[n] = table.at[n - 1] * 10;
+  return table;
+}();
+
+// 10^n for n in [0, 22], the powers of ten a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLastExactPower = 22;
+
+int BitLength(Wide n) {
+  const auto high = static_cast<std::uint64_t>(n >> 64);
+  return high != 0 ? 128 - std::countl_zero(high)
+                   : 64 - std::countl_zero(static_cast<std::uint64_t>(n));
+}
+
+// floor(m * 2^e * 10^k) as a whole number, and whether the part dropped is
+// at least one half; false when the quotient and divisor would not fit in
+// 128 bits.
+bool ScaledFloor(std::uint64_t m, int e, int k, std::uint64_t* whole, bool* half) {
+  if (k > 38 || k < -38) return false;
+  Wide num = m;
+  Wide den = 1;
+  if (k >= 0) {
+    if (BitLength(num) + BitLength(kWidePowers.at[k]) > 127) return false;
+    num *= kWidePowers.at[k];
+  } else {
+    den = kWidePowers.at[-k];
+  }
+  if (e >= 0) {
+    if (BitLength(num) + e > 127) return false;
+    num <<= e;
+  } else {
+    if (BitLength(den) - e > 126) return false;  // 2 * rest must fit too
+    den <<= -e;
+  }
+  const Wide quotient = num / den;
+  if (quotient >> 64 != 0) return false;
+  *whole = static_cast<std::uint64_t>(quotient);
+  *half = 2 * (num - quotient * den) >= den;
+  return true;
+}
+
+// compiler_round_to_sigfig for a positive normal double and at most 15
+// figures, in integer arithmetic: |value| = m * 2^e exactly, scaled by the
+// power of ten that leaves `figures` digits before the point, rounded half
+// away from zero on the exact remainder; the rounded digits D and power k
+// give D / 10^k, which one correctly rounded division or product makes
+// into the nearest double, as reading the decimal text would. False (and
+// nothing written) where the numbers do not fit: the text path decides.
+bool RoundInIntegers(double value, int figures, double* out) {
+  if (figures > 15) return false;  // the digits are below 2^53
+  const auto bits = std::bit_cast<std::uint64_t>(std::fabs(value));
+  const int biased = static_cast<int>(bits >> 52);
+  if (biased == 0) return false;  // subnormal
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int e = biased - 1075;
+  const int binary = biased - 1023;  // 2^binary <= |value| < 2^(binary + 1)
+  // floor(binary * log10(2)): 10^decimal <= |value|, and |value| < 10^(decimal + 2).
+  const int decimal = static_cast<int>(std::floor(binary * 0.30102999566398120));
+  const std::uint64_t low = static_cast<std::uint64_t>(kWidePowers.at[figures - 1]);
+  const std::uint64_t high = low * 10;
+  int k = figures - 1 - decimal;
+  std::uint64_t digits = 0;
+  bool half = false;
+  if (!ScaledFloor(m, e, k, &digits, &half)) return false;
+  if (digits >= high) {  // |value| >= 10^(decimal + 1)
+    --k;
+    if (!ScaledFloor(m, e, k, &digits, &half)) return false;
+  }
+  if (digits < low || digits >= high) return false;
+  if (half) ++digits;  // may make 10^figures: the same number as 1 and one more power
+  if (k > kLastExactPower || k < -kLastExactPower) return false;
+  const double whole = static_cast<double>(digits);  // exact: below 2^53
+  const double rounded = k >= 0 ? whole / kExactPowers[k] : whole * kExactPowers[-k];
+  *out = value < 0 ? -rounded : rounded;
+  return true;
+}
 
 }  // namespace
 
@@ -44,6 +133,7 @@ int compiler_round_to_sigfig(double value, int figures, double* out) {
   if (out == nullptr) return 1;
   *out = value;
   if (figures < 1 || figures >= kExactDigits || value == 0 || !std::isfinite(value)) return 1;
+  if (RoundInIntegers(value, figures, out)) return 1;
 
   // The decimal value as "d.ddd...e±x". Only the digits kept and the first
   // one dropped count, and they are those of the exact expansion, unless a

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "textnum32.h"
 
@@ -37,6 +45,66 @@ TEST(RoundToSigfig, RoundsTheExactDecimalValue) {
     double out = -1;
     EXPECT_EQ(compiler_round_to_sigfig(c.value, c.figures, &out), 1);
     EXPECT_EQ(out, c.expected) << c.value << " to " << c.figures << " figures";
+  }
+}
+
+// The rounding by the book: printf writes the exact decimal expansion (800
+// digits hold any double's), the first digit dropped decides, away from
+// zero, and strtod reads the rounded text back.
+double RoundByText(double value, int figures) {
+  static char exact[1200];
+  std::snprintf(exact, sizeof exact, "%.800e", std::fabs(value));
+  std::string digits = std::string(1, exact[0]) + std::string(exact + 2, figures - 1);
+  int exponent = std::atoi(std::strchr(exact, 'e') + 1);
+  if (exact[1 + figures] >= '5') {
+    int i = figures - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      digits.insert(digits.begin(), '1');
+      digits.pop_back();
+      ++exponent;
+    }
+  }
+  const std::string text = std::string(value < 0 ? "-" : "") + digits.substr(0, 1) + "." +
+                           digits.substr(1) + "e" + std::to_string(exponent);
+  const double result = std::strtod(text.c_str(), nullptr);
+  return std::isfinite(result) ? result : value;
+}
+
+// Seeded values of every kind the scaling law makes (whole numbers, short
+// decimals times powers, exact halves and their neighbours, values at
+// powers of ten) and random bit patterns, compared bit for bit.
+TEST(RoundToSigfig, AgreesWithTheDecimalExpansion) {
+  std::mt19937_64 random(20261224);
+  std::vector<std::pair<double, int>> cases;
+  for (int i = 0; i < 4000; ++i) {
+    const int figures = 1 + static_cast<int>(random() % 17);
+    const double shortDecimal =
+        static_cast<double>(random() % 100000) / std::pow(10.0, static_cast<int>(random() % 8));
+    const double power = std::pow(1.0 + static_cast<double>(random() % 40) / 10.0,
+                                  static_cast<double>(random() % 2000) / 1000.0);
+    const double half = (static_cast<double>(random() % 2000000) + 0.5) *
+                        std::pow(10.0, static_cast<int>(random() % 40) - 20);
+    const double ten = std::pow(10.0, static_cast<int>(random() % 60) - 30);
+    cases.insert(cases.end(), {{std::bit_cast<double>(random()), figures},
+                               {shortDecimal * power, 3},
+                               {-shortDecimal * power, figures},
+                               {static_cast<double>(random() % 100000000), figures},
+                               {half, 1 + figures % 7},
+                               {std::nextafter(half, 0.0), 1 + figures % 7},
+                               {std::nextafter(half, 1e300), 1 + figures % 7},
+                               {ten, figures},
+                               {std::nextafter(ten, 0.0), figures}});
+  }
+  for (const auto& [value, figures] : cases) {
+    if (!std::isfinite(value) || value == 0) continue;
+    double out = 0;
+    compiler_round_to_sigfig(value, figures, &out);
+    const double expected = RoundByText(value, figures);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(out), std::bit_cast<std::uint64_t>(expected))
+        << value << " to " << figures << " figures";
   }
 }
 
