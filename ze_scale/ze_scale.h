@@ -16,6 +16,10 @@
 
 #define ZE_SCALE_API __attribute__((visibility("default")))
 
+namespace zescale {
+class RulesCache;
+}
+
 // A factor per area for the second Scale entry point, filled by the caller.
 // A percent p gives the factor p / 100.
 struct KORVAN_ANALYZER {
@@ -224,4 +228,9 @@ class ZE_SCALE_API CzeScale {
   std::shared_ptr<void> m_pStatusWindow;
   // Whether this copy holds an open of the rules file.
   int m_bRulesOpen = 0;
+
+  // What the rules file answered, kept while this copy holds its open of
+  // the file; null when it holds none, and every answer is read anew.
+  zescale::RulesCache* KeptRules();
+  std::shared_ptr<zescale::RulesCache> m_pRulesCache;
 };

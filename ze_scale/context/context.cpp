@@ -226,7 +226,8 @@ CzeScale& CzeScale::operator=(const CzeScale& other) {
 }
 
 // Copies every member in declaration order; shared resources are shared,
-// texts duplicated. The rules file open is the caller's business.
+// texts duplicated. The rules file open is the caller's business, and so
+// what the copy keeps of the file's answers, which starts empty.
 void CzeScale::CopySettings(const CzeScale& other) {
   m_bReport = other.m_bReport;
   m_bValid = other.m_bValid;
@@ -264,6 +265,7 @@ void CzeScale::Release() {
     m_printf("File: %s cannot be closed", Shown(m_pszRulesFile));
   }
   m_bRulesOpen = 0;
+  m_pRulesCache.reset();
   m_fpReport.reset();
   m_fpErrors.reset();
   ReleaseText(m_pszScenarioName);

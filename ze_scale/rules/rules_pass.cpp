@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "context/report_line.h"
-#include "keydata32.h"
 #include "measure32.h"
 #include "relocation/electrical.h"
 #include "rules/key_class.h"
 #include "rules/pipe_sizes.h"
+#include "rules/rules_cache.h"
 #include "textnum32.h"
 #include "ze_scale.h"
 
@@ -132,37 +132,22 @@ void ConvertToTemplateUnits(const TemplateInfo& info, Units& units, double* scal
   text_copy(units, info.units.Str());
 }
 
-void ScaleKey(CzeScale& ctx, const char* section, const char* key, CzeValueObject* object,
-              double factor) {
-  if (zescale::SameNoCase(key, "Class")) return;
-  // _ze_ld_8 always writes the rule text (the default "" when the key is
-  // missing), so the buffer needs no clearing of its own.
-  char rule[6144];
-  char type = '\0';
-  double number = 0;
-  if (!_ze_ld_8(ctx.m_pszRulesFile, section, key, rule, &type, &number, "")) return;
-
-  // A plain number is the exponent alone; a list text gives the exponent
-  // and leaves the rule word in `rule`.
-  double exponent = number;
-  if (type != 'f') {
-    char item[128];
-    list_pop_first(rule, item);
-    if (zescale::SameNoCase(item, "_delete_")) {
-      zescale::FormatLine(ctx, "||%s||deleted\n", key);
-      ctx.AddToReport(0);
-      object->DeleteAttribute(key);
-      return;
-    }
-    if (convert_todouble(item, &exponent) != 0) return;
+void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* object, double factor) {
+  const char* const key = rule.key.c_str();
+  if (rule.remove) {
+    zescale::FormatLine(ctx, "||%s||deleted\n", key);
+    ctx.AddToReport(0);
+    object->DeleteAttribute(key);
+    return;
   }
+  const double exponent = rule.exponent;
 
   const TemplateInfo info = AskTemplate(ctx, object, key);
   Original original;
   if (!ReadOriginal(object, key, info, original)) return;
 
   double base = original.value;
-  switch (zescale::ClassifyKey(key)) {
+  switch (rule.group) {
     case zescale::KeyClass::kCost:
       // Costs are marked with their currency before the law, also when the
       // write is passed over below.
@@ -181,14 +166,19 @@ void ScaleKey(CzeScale& ctx, const char* section, const char* key, CzeValueObjec
   if (original.fromDefault && SameToThreeDecimals(scaled, info.defaultValue)) return;
 
   double rangeOriginal = original.value;
-  if (zescale::SameNoCase(rule, "_int_min_1.3_")) {
-    scaled = WholeNumberFromPointThree(scaled);
-  } else if (zescale::SameNoCase(rule, "_pipe_diameter_")) {
-    zescale::ApplyPipeDiameterRule(ctx, &scaled);
-  } else if (zescale::SameNoCase(rule, "_di_pipe_diameter_")) {
-    zescale::ApplyDIPipeDiameterRule(ctx, object, original.value, &scaled);
-  } else {
-    ConvertToTemplateUnits(info, original.units, &scaled, &rangeOriginal);
+  switch (rule.word) {
+    case zescale::RuleWord::kWholeFromPointThree:
+      scaled = WholeNumberFromPointThree(scaled);
+      break;
+    case zescale::RuleWord::kPipeDiameter:
+      zescale::ApplyPipeDiameterRule(ctx, &scaled);
+      break;
+    case zescale::RuleWord::kDIPipeDiameter:
+      zescale::ApplyDIPipeDiameterRule(ctx, object, original.value, &scaled);
+      break;
+    case zescale::RuleWord::kNone:
+      ConvertToTemplateUnits(info, original.units, &scaled, &rangeOriginal);
+      break;
   }
 
   if (!ctx.InRange(info.min.Text(), info.max.Text(), rangeOriginal, &scaled)) {
@@ -213,11 +203,11 @@ int CzeScale::UpdateComponent(const char* section, CzeValueObject* object, doubl
   if (!zescale::DiffersFromOne(factor)) return UpdateComponentForReloc(section, object);
 
   ScaleQuotedCost(*this, section, object, factor);
-  char keys[6144];
-  if (m_pszRulesFile == nullptr || !_ze_ld_6(m_pszRulesFile, section, keys, sizeof keys)) {
-    return 0;
-  }
-  char key[128];
-  while (list_pop_first(keys, key)) ScaleKey(*this, section, key, object, factor);
+  zescale::RulesCache* kept = KeptRules();
+  zescale::SectionRules read;
+  const zescale::SectionRules& rules =
+      kept ? kept->Section(*this, section) : (read = zescale::ReadSectionRules(*this, section));
+  if (!rules.found) return 0;
+  for (const zescale::KeyRule& rule : rules.keys) ScaleKey(*this, rule, object, factor);
   return 1;
 }

@@ -7,6 +7,7 @@
 #include "context/module_state.h"
 #include "context/report_line.h"
 #include "pgwin.h"
+#include "rules/rules_cache.h"
 #include "textnum32.h"
 #include "traversal/object_names.h"
 #include "ze_scale.h"
@@ -117,11 +118,14 @@ int CzeScale::ScaleOneComponent(CzeProjectObject& component, double factor) {
 
   char classPart[512];
   char shortCode[512];
-  char section[512];
   Piece(m_szItemType, 4, 10, classPart);
   ShortCode(*this, shortCode);
-  if (GetReferenceObjectName(shortCode, classPart, section) &&
-      !RunSectionHandler(*this, section, component, factor)) {
+  zescale::RulesCache* kept = KeptRules();
+  zescale::ComponentSection read;
+  const zescale::ComponentSection& found =
+      kept ? kept->ForItemType(*this, shortCode, classPart)
+           : (read = zescale::ReadComponentSection(*this, shortCode, classPart));
+  if (found.found && !RunSectionHandler(*this, found.section.c_str(), component, factor)) {
     return 1;
   }
 

@@ -1,0 +1,97 @@
+#include "rules/rules_cache.h"
+
+#include <memory>
+
+#include "context/report_line.h"
+#include "keydata32.h"
+#include "textnum32.h"
+#include "ze_scale.h"
+#include "zelist.h"
+
+namespace zescale {
+
+namespace {
+
+RuleWord WordOf(const char* rule) {
+  if (SameNoCase(rule, "_int_min_1.3_")) return RuleWord::kWholeFromPointThree;
+  if (SameNoCase(rule, "_pipe_diameter_")) return RuleWord::kPipeDiameter;
+  if (SameNoCase(rule, "_di_pipe_diameter_")) return RuleWord::kDIPipeDiameter;
+  return RuleWord::kNone;
+}
+
+// A key's rule: a plain number is the exponent alone; a list text gives the
+// exponent (or "_delete_") and then the rule word. False for a key the pass
+// leaves alone.
+bool ReadKeyRule(const char* rulesFile, const char* section, const char* key, KeyRule& rule) {
+  if (SameNoCase(key, "Class")) return false;
+  // _ze_ld_8 always writes the rule text (the default "" when the key is
+  // missing), so the buffer needs no clearing of its own.
+  char text[6144];
+  char type = '\0';
+  double number = 0;
+  if (!_ze_ld_8(rulesFile, section, key, text, &type, &number, "")) return false;
+  rule.key = key;
+  rule.exponent = number;
+  rule.group = ClassifyKey(key);
+  if (type != 'f') {
+    char item[128];
+    list_pop_first(text, item);
+    if (SameNoCase(item, "_delete_")) {
+      rule.remove = true;
+      return true;
+    }
+    if (convert_todouble(item, &rule.exponent) != 0) return false;
+  }
+  rule.word = WordOf(text);
+  return true;
+}
+
+}  // namespace
+
+SectionRules ReadSectionRules(CzeScale& ctx, const char* section) {
+  SectionRules rules;
+  char keys[6144];
+  if (ctx.m_pszRulesFile == nullptr || !_ze_ld_6(ctx.m_pszRulesFile, section, keys, sizeof keys)) {
+    return rules;
+  }
+  rules.found = true;
+  char key[128];
+  while (list_pop_first(keys, key)) {
+    KeyRule rule;
+    if (ReadKeyRule(ctx.m_pszRulesFile, section, key, rule)) rules.keys.push_back(std::move(rule));
+  }
+  return rules;
+}
+
+ComponentSection ReadComponentSection(CzeScale& ctx, const char* shortCode, const char* classPart) {
+  char section[512];
+  ComponentSection found;
+  found.found = ctx.GetReferenceObjectName(shortCode, classPart, section) != 0;
+  if (found.found) found.section = section;
+  return found;
+}
+
+const SectionRules& RulesCache::Section(CzeScale& ctx, const char* section) {
+  const auto kept = m_sections.find(section);
+  if (kept != m_sections.end()) return kept->second;
+  return m_sections.emplace(section, ReadSectionRules(ctx, section)).first->second;
+}
+
+const ComponentSection& RulesCache::ForItemType(CzeScale& ctx, const char* shortCode,
+                                                const char* classPart) {
+  // The answer depends on the three texts only; a NUL cannot be in any.
+  std::string key = ctx.m_szItemType;
+  key.append(1, '\0').append(shortCode).append(1, '\0').append(classPart);
+  const auto kept = m_itemTypes.find(key);
+  if (kept != m_itemTypes.end()) return kept->second;
+  return m_itemTypes.emplace(std::move(key), ReadComponentSection(ctx, shortCode, classPart))
+      .first->second;
+}
+
+}  // namespace zescale
+
+zescale::RulesCache* CzeScale::KeptRules() {
+  if (!m_bRulesOpen) return nullptr;
+  if (!m_pRulesCache) m_pRulesCache = std::make_shared<zescale::RulesCache>();
+  return m_pRulesCache.get();
+}
