@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <set>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "keydata32.h"
@@ -32,29 +32,110 @@ bool IsRuleWord(std::string_view text) {
                      [text](const std::string& word) { return SameNoCase(text, word); });
 }
 
+// Hash and equality of names without regard to letter case, as SameNoCase
+// compares them (ASCII letters folded); transparent, so that a name is
+// looked up as it is, without a string made of it.
+struct NoCase {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    std::size_t hash = 0;
+    for (const char c : name) {
+      const char folded = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      hash = hash * 31 + static_cast<unsigned char>(folded);
+    }
+    return hash;
+  }
+  bool operator()(std::string_view a, std::string_view b) const { return SameNoCase(a, b); }
+};
+
 // Names without regard to letter case, as the rules and the model compare
 // them; each keeps its first spelling.
 class NameSet {
  public:
   void Add(std::string_view name) {
-    if (m_folded.insert(Folded(name)).second) m_names.emplace_back(name);
+    if (Has(name)) return;
+    m_set.emplace(name);
+    m_names.emplace_back(name);
   }
-  bool Has(std::string_view name) const { return m_folded.count(Folded(name)) != 0; }
+  bool Has(std::string_view name) const { return m_set.find(name) != m_set.end(); }
   // In the order first added, each in its first spelling.
   const std::vector<std::string>& Names() const { return m_names; }
 
  private:
-  // Equal for names that SameNoCase takes as equal (ASCII letters folded).
-  static std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-  }
-
   std::vector<std::string> m_names;
-  std::unordered_set<std::string> m_folded;
+  std::unordered_set<std::string, NoCase, NoCase> m_set;
+};
+
+// One attribute rule of a section, as the rules file gives it.
+struct RuleKey {
+  std::string key;
+  std::string value;
+  int line = 0;
+  bool deletes = false;  // `_delete_`: a key no object holds is no finding
+};
+
+struct RulesSection {
+  std::string name;
+  int line = 0;
+  std::vector<RuleKey> keys;
+};
+
+std::vector<RulesSection> ReadSections(const std::string& rules) {
+  std::vector<RulesSection> read;
+  for (const auto& section : keydata_sections(rules.c_str())) {
+    RulesSection& entry = read.emplace_back();
+    entry.name = section;
+    entry.line = keydata_line(rules.c_str(), section.c_str(), nullptr);
+    char keys[6144];
+    if (!_ze_ld_6(rules.c_str(), section.c_str(), keys, sizeof keys)) continue;
+    char key[128];
+    while (keys[0] != '\0' && list_pop_first(keys, key)) {
+      if (SameNoCase(key, "Class") || SameNoCase(key, "list")) continue;
+      RuleKey& rule = entry.keys.emplace_back();
+      rule.key = key;
+      rule.line = keydata_line(rules.c_str(), section.c_str(), key);
+      char value[6144];
+      _ze_ld_10(rules.c_str(), section.c_str(), key, value, "");
+      rule.value = value;
+      char first[128];
+      list_pop_first(value, first);
+      rule.deletes = SameNoCase(first, "_delete_");
+    }
+  }
+  return read;
+}
+
+// What the objects that go through one section hold, as far as the
+// section's keys ask: the keys none of them holds yet, and, while there is
+// one, every name they and their templates hold (to tell the closest).
+struct Held {
+  bool reached = false;
+  std::vector<std::string_view> missing;
+  NameSet names;
+
+  void Add(const WalkedObject& object) {
+    const auto add = [this](const View& names) {
+      for (std::size_t i = 0; names.IsObject() && i < names.Size(); ++i) {
+        this->names.Add(names[i].Key());
+      }
+    };
+    add(object.object.Find("attributes"));
+    add(object.slots);
+    missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                 [this](std::string_view key) { return names.Has(key); }),
+                  missing.end());
+  }
+  bool Holds(std::string_view key) const {
+    return std::none_of(missing.begin(), missing.end(),
+                        [key](std::string_view name) { return SameNoCase(name, key); });
+  }
+};
+
+// What the check keeps of a component that no section reaches.
+struct Unreached {
+  std::string name;
+  std::string itemType;
+  std::string area;
 };
 
 struct Checker {
@@ -124,45 +205,48 @@ struct Checker {
 
 std::vector<Finding> CheckRules(const std::string& rules, const View& project) {
   Checker checker{rules, {}};
-  const std::vector<std::string> sections = keydata_sections(rules.c_str());
+  const std::vector<RulesSection> sections = ReadSections(rules);
   if (sections.empty()) {
     checker.Add(0, "no sections: the file scales nothing");
   }
 
   // What the project reaches, and what its objects of each section hold.
   NameSet used;
-  std::map<std::string, NameSet> held;  // by section, lower case
-  NameSet wanted;                       // section names looked for and not found
-  std::vector<WalkedObject> unreached;
+  std::unordered_map<std::string, Held, NoCase, NoCase> held;  // by section
+  for (const auto& section : sections) {
+    Held& entry = held[section.name];
+    for (const auto& rule : section.keys) {
+      if (!rule.deletes) entry.missing.emplace_back(rule.key);
+    }
+  }
+  NameSet wanted;  // section names looked for and not found
+  std::vector<Unreached> unreached;
   std::vector<std::string> areasUnreached;
-  const auto lower = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  };
+  const bool areaSection = _ze_ld_27(rules.c_str(), "AREA");
+  std::unordered_map<std::string, ItemType> itemTypes;  // by code, as read from the name
   WalkProject(
       project, rules, [](const std::string&) { return std::optional<double>(); }, true,
       [&](const WalkedObject& object) {
         for (const auto& section : object.sections) {
-          used.Add(section);
-          NameSet& names = held[lower(section)];
-          const View attributes = object.object.Find("attributes");
-          for (std::size_t i = 0; attributes.IsObject() && i < attributes.Size(); ++i) {
-            names.Add(attributes[i].Key());
-          }
-          for (std::size_t i = 0; object.slots.IsObject() && i < object.slots.Size(); ++i) {
-            names.Add(object.slots[i].Key());
-          }
+          Held& names = held[section];
+          if (!names.reached) used.Add(section);
+          names.reached = true;
+          if (!names.missing.empty()) names.Add(object);
         }
         if (object.kind == ObjectKind::Component) {
-          const ItemType type = ReadItemType(object.name);
-          if (_ze_ld_27(rules.c_str(), type.shortCode.c_str())) used.Add(type.shortCode);
+          auto type = itemTypes.find(object.itemType);
+          if (type == itemTypes.end()) {
+            type = itemTypes.emplace(object.itemType, ReadItemType(object.name)).first;
+            const std::string& shortCode = type->second.shortCode;
+            if (_ze_ld_27(rules.c_str(), shortCode.c_str())) used.Add(shortCode);
+          }
           if (object.unreached) {
-            unreached.push_back(object);
-            wanted.Add(type.lookupCode);
-            if (!type.shortCode.empty()) wanted.Add(type.shortCode);
+            unreached.push_back({object.name, object.itemType, object.area});
+            wanted.Add(type->second.lookupCode);
+            if (!type->second.shortCode.empty()) wanted.Add(type->second.shortCode);
           }
         }
-        if (object.kind == ObjectKind::Area && !_ze_ld_27(rules.c_str(), "AREA")) {
+        if (object.kind == ObjectKind::Area && !areaSection) {
           areasUnreached.push_back(object.name);
         }
       });
@@ -170,8 +254,8 @@ std::vector<Finding> CheckRules(const std::string& rules, const View& project) {
   // The lists name sections; a name that is no section is wanted.
   for (const auto& section : sections) {
     char list[6144];
-    if (!_ze_ld_10(rules.c_str(), section.c_str(), "list", list, "")) continue;
-    const int line = keydata_line(rules.c_str(), section.c_str(), "list");
+    if (!_ze_ld_10(rules.c_str(), section.name.c_str(), "list", list, "")) continue;
+    const int line = keydata_line(rules.c_str(), section.name.c_str(), "list");
     char item[128];
     while (list[0] != '\0' && list_pop_first(list, item)) {
       if (_ze_ld_27(rules.c_str(), item)) {
@@ -180,44 +264,34 @@ std::vector<Finding> CheckRules(const std::string& rules, const View& project) {
       }
       wanted.Add(item);
       std::vector<std::string> others;
-      for (const auto& name : sections) {
-        if (!used.Has(name)) others.push_back(name);
+      for (const auto& other : sections) {
+        if (!used.Has(other.name)) others.push_back(other.name);
       }
-      checker.Add(line, "[" + section + "] list names [" + item +
+      if (others.empty()) {
+        for (const auto& other : sections) others.push_back(other.name);
+      }
+      checker.Add(line, "[" + section.name + "] list names [" + item +
                             "], which is no section of the file" +
-                            DidYouMean(item, others.empty() ? sections : others, "[", "]"));
+                            DidYouMean(item, others, "[", "]"));
     }
   }
 
   for (const auto& section : sections) {
-    const int sectionLine = keydata_line(rules.c_str(), section.c_str(), nullptr);
-    const bool isUsed = used.Has(section);
+    const bool isUsed = used.Has(section.name);
     if (!isUsed) {
-      checker.Add(sectionLine, "section [" + section +
-                                   "] is used by no object of the project and no list" +
-                                   DidYouMean(section, wanted.Names(), "[", "]"));
+      checker.Add(section.line, "section [" + section.name +
+                                    "] is used by no object of the project and no list" +
+                                    DidYouMean(section.name, wanted.Names(), "[", "]"));
     }
-    char keys[6144];
-    if (!_ze_ld_6(rules.c_str(), section.c_str(), keys, sizeof keys)) continue;
-    char key[128];
-    while (keys[0] != '\0' && list_pop_first(keys, key)) {
-      if (SameNoCase(key, "Class") || SameNoCase(key, "list")) continue;
-      const int line = keydata_line(rules.c_str(), section.c_str(), key);
-      char value[6144];
-      _ze_ld_10(rules.c_str(), section.c_str(), key, value, "");
-      checker.CheckValue(section, key, value, line);
+    const Held& names = held.find(section.name)->second;
+    for (const auto& rule : section.keys) {
+      checker.CheckValue(section.name, rule.key, rule.value, rule.line);
       // Deleting what no object holds is what a second run does.
-      char rule[6144];
-      char first[128];
-      text_copy(rule, value);
-      list_pop_first(rule, first);
-      const bool deletes = SameNoCase(first, "_delete_");
-      const auto names = held.find(lower(section));
-      if (!isUsed || deletes || names == held.end() || names->second.Has(key)) continue;
-      checker.Add(line, "[" + section + "] " + key +
-                            ": no object that the section reaches holds this attribute, nor "
-                            "its template" +
-                            DidYouMean(key, names->second.Names(), "`", "`"));
+      if (!isUsed || rule.deletes || !names.reached || names.Holds(rule.key)) continue;
+      checker.Add(rule.line, "[" + section.name + "] " + rule.key +
+                                 ": no object that the section reaches holds this attribute, "
+                                 "nor its template" +
+                                 DidYouMean(rule.key, names.names.Names(), "`", "`"));
     }
   }
 

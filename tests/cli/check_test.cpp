@@ -95,6 +95,33 @@ TEST_F(CheckTest, EachFindingNamesTheLineAndTheClosestName) {
   }
 }
 
+// A key is held when any object the section reaches holds it, or that
+// object's template, in any letter case; the closest name of one that none
+// holds is from all of them, in its first spelling.
+TEST_F(CheckTest, AKeyIsHeldByAnyObjectOfTheSectionOrItsTemplate) {
+  zetest::WriteFile(work / "small" / "project.json", R"({
+    "project": "P", "scenario": "S",
+    "areas": [ { "name": "AREA    ONE",
+      "attributes": { "CpAreaLength": { "value": 100, "units": "FEET" } },
+      "components": [
+        { "name": "DCP CENTRIF   P-1", "attributes": { "CpTotalCost": { "value": 1 } } },
+        { "name": "DCP CENTRIF   P-2", "template": "PUMP", "attributes": {} },
+        { "name": "DCP CENTRIF   P-3", "attributes": { "cpliquidflowrate": { "value": 1 } } },
+        { "name": "DCP CENTRIF   P-4", "attributes": { "CpLiquidFlowRate": { "value": 1 } } } ] } ],
+    "templates": [ { "name": "PUMP", "slots": { "CpDriverPower": { "Units": "HP" } } } ]
+  })");
+  const Outcome run = Check(
+      "[AREA]\nCpAreaLength = 0.5\n[cp]\nCpLiquidFlowRate = 0.5\nCPDRIVERPOWER = 1\n"
+      "CpTotalCost = 0.6\nCpLiquidFlowRat = 1\nCpDriverPowr = 1\ncpareaLength = _delete_\n");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out,
+            "rules.txt:7: [cp] CpLiquidFlowRat: no object that the section reaches holds this "
+            "attribute, nor its template (did you mean `cpliquidflowrate`?)\n"
+            "rules.txt:8: [cp] CpDriverPowr: no object that the section reaches holds this "
+            "attribute, nor its template (did you mean `CpDriverPower`?)\n"
+            "2 findings in rules.txt\n");
+}
+
 TEST_F(CheckTest, AnEmptyRulesFileReachesNothing) {
   const Outcome run = Check("; nothing yet\n");
   EXPECT_EQ(run.status, 3);
