@@ -81,7 +81,10 @@ class CzeJsonValue {
   CzeJsonValue() = default;
   bool Exists() const { return m_value != nullptr; }
   Type GetType() const;
-  bool IsNumber() const { return GetType() == Type::Integer || GetType() == Type::Float; }
+  bool IsNumber() const {
+    const Type type = GetType();
+    return type == Type::Integer || type == Type::Float;
+  }
   bool IsString() const { return GetType() == Type::String; }
   bool IsObject() const { return GetType() == Type::Object; }
   bool IsArray() const { return GetType() == Type::Array; }

@@ -1,5 +1,6 @@
 #include "change_table.h"
 
+#include <array>
 #include <charconv>
 #include <iterator>
 #include <string_view>
@@ -20,12 +21,15 @@ std::string Number(const std::optional<double>& value) {
 
 // A field in double quotes when it holds a comma, a quote or a line end
 // (and when it starts or ends with a blank, which some readers trim).
+constexpr auto kQuoted = [] {
+  std::array<bool, 256> quoted{};
+  for (const unsigned char c : {',', '"', '\r', '\n'}) quoted[c] = true;
+  return quoted;
+}();
+
 void PutCsvField(std::string& out, std::string_view field) {
   bool quote = !field.empty() && (field.front() == ' ' || field.back() == ' ');
-  for (std::size_t i = 0; i < field.size() && !quote; ++i) {
-    const char c = field[i];
-    quote = c == ',' || c == '"' || c == '\r' || c == '\n';
-  }
+  for (const char c : field) quote |= kQuoted[static_cast<unsigned char>(c)];
   if (!quote) {
     out += field;
     return;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 
 #include "keydata32.h"
 #include "project_tree.h"
@@ -28,39 +29,83 @@ std::optional<double> ReadNumber(const std::string& text) {
 
 View Attributes(const View& object) { return object.FindNoCase("attributes"); }
 
+// ASCII letters lowered, as SameNoCase compares them.
+unsigned char Fold(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
+
+// Names compared without regard to letter case, as SameNoCase compares
+// them.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && Fold(a[i]) != Fold(b[i])) return false;
+  }
+  return true;
+}
+
+// A value as the change table shows it. Its texts view the project's own
+// texts or `own`, and the value is read again into the same room.
 struct Value {
   bool present = false;
-  std::string text;
+  std::string_view text;
   std::optional<double> number;
-  std::string units;
-  std::string currency;
+  std::string_view units;
+  std::string_view currency;
+  std::string own;      // a number's text, or a value shown as JSON
+  std::string scratch;  // a number text to read, NUL-terminated
 };
 
-Value ReadValue(const View& value) {
-  Value read;
-  if (!value.Exists()) return read;
+void SetNumber(Value& read, double number) {
+  read.number = number;
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, number);
+  read.own.assign(text, ec == std::errc() ? end : text);
+  read.text = read.own;
+}
+
+void ReadValue(const View& value, Value& read) {
+  read.present = false;
+  read.text = {};
+  read.number.reset();
+  read.units = {};
+  read.currency = {};
+  const View::Type type = value.GetType();
+  if (type == View::Type::None) return;
   read.present = true;
-  if (value.IsNumber()) {
-    read.number = value.Number();
-    read.text = ExactNumber(*read.number);
-  } else if (value.IsString()) {
+  if (type == View::Type::Integer || type == View::Type::Float) {
+    SetNumber(read, value.Number());
+  } else if (type == View::Type::String) {
     read.text = value.Text();
     // A relocated value is written back as a number text, with its
     // currency on a second line on some objects.
     const auto line = read.text.find('\n');
-    read.number = ReadNumber(read.text.substr(0, line));
-    if (line != std::string::npos) read.currency = read.text.substr(line + 1);
-  } else if (value.IsObject()) {
-    if (const View number = value.FindNoCase("value"); number.IsNumber()) {
-      read.number = number.Number();
-      read.text = ExactNumber(*read.number);
+    read.scratch.assign(read.text.substr(0, line));
+    read.number = ReadNumber(read.scratch);
+    if (line != std::string_view::npos) read.currency = read.text.substr(line + 1);
+  } else if (type == View::Type::Object) {
+    // The first member of each name, letter case ignored.
+    View number, units, currency;
+    for (std::size_t i = 0, size = value.Size(); i < size; ++i) {
+      const View member = value[i];
+      const std::string_view key = member.Key();
+      View* const slot = !number.Exists() && SameName(key, "value")        ? &number
+                         : !units.Exists() && SameName(key, "units")       ? &units
+                         : !currency.Exists() && SameName(key, "currency") ? &currency
+                                                                           : nullptr;
+      if (slot) *slot = member;
     }
-    read.units = TextOf(value.FindNoCase("units"));
-    read.currency = TextOf(value.FindNoCase("currency"));
+    if (const View::Type valueType = number.GetType();
+        valueType == View::Type::Integer || valueType == View::Type::Float) {
+      SetNumber(read, number.Number());
+    }
+    read.units = units.Text();
+    read.currency = currency.Text();
   } else {
-    read.text = TreeOf(value).dump();
+    read.own = TreeOf(value).dump();
+    read.text = read.own;
   }
-  return read;
 }
 
 // Whether a value reads the same before and after the job.
@@ -101,6 +146,80 @@ std::optional<double> Maximum(const View& slot) {
   return std::pow(10.0, n) - 1;
 }
 
+// What a template's slot of an attribute gives the rows: its units and its
+// range.
+struct SlotItems {
+  std::string units;
+  std::optional<double> minimum;
+  std::optional<double> maximum;
+};
+
+SlotItems ReadSlot(const View& slot) {
+  return {TextOf(slot.FindNoCase("Units")), Limit(slot, "Min"), Maximum(slot)};
+}
+
+// Names found among an object's members without regard to letter case, by
+// one pass over the members: each name is given the first member of its
+// name.
+class NameTable {
+ public:
+  // The position of the name, added when no name equal to it is there.
+  std::size_t Add(std::string_view name) {
+    if (const std::size_t at = Position(name); at != kNone) return at;
+    m_names.emplace_back(name);
+    if (m_names.size() * 2 > m_slots.size()) {
+      m_slots.assign(std::max<std::size_t>(16, m_slots.size() * 2), 0);
+      for (std::size_t i = 0; i < m_names.size(); ++i) Place(i);
+    } else {
+      Place(m_names.size() - 1);
+    }
+    return m_names.size() - 1;
+  }
+  std::size_t Size() const { return m_names.size(); }
+
+  // found[i]: the first member of `object` named as name i, or none.
+  void Find(const View& object, std::vector<View>& found) const {
+    found.assign(m_names.size(), View());
+    std::size_t left = m_names.size();
+    for (std::size_t i = 0, size = object.IsObject() ? object.Size() : 0; i < size && left; ++i) {
+      View member = object[i];
+      const std::size_t at = Position(member.Key());
+      if (at == kNone || found[at].Exists()) continue;
+      found[at] = std::move(member);
+      --left;
+    }
+  }
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+ private:
+  static std::size_t Hash(std::string_view name) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : name) {
+      h = (h ^ Fold(c)) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+  std::size_t Position(std::string_view name) const {
+    if (m_slots.empty()) return kNone;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = Hash(name) & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+      const std::size_t at = m_slots[slot] - 1;
+      if (SameName(m_names[at], name)) return at;
+    }
+    return kNone;
+  }
+  void Place(std::size_t at) {
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t slot = Hash(m_names[at]) & mask;
+    while (m_slots[slot] != 0) slot = (slot + 1) & mask;
+    m_slots[slot] = static_cast<std::uint32_t>(at + 1);
+  }
+
+  std::vector<std::string> m_names;
+  std::vector<std::uint32_t> m_slots;  // 0: free; otherwise the position + 1
+};
+
 struct Rule {
   std::optional<double> exponent;
   std::string word;
@@ -139,6 +258,17 @@ double LawValue(double base, double exponent, double factor, const std::string& 
   return scaled;
 }
 
+// Whether the law's value before rounding is so far inside the limits that
+// its three figures cannot cross one (rounding moves a value by at most half
+// a unit of its third figure, 0.5 % of it); the whole-number rule moves it
+// further, and is always rounded.
+bool FarFromLimits(double scaled, const std::string& word, const std::optional<double>& minimum,
+                   const std::optional<double>& maximum) {
+  if (SameNoCase(word, "_int_min_1.3_") || !std::isfinite(scaled)) return false;
+  const double margin = std::abs(scaled) * 0.01;
+  return (!minimum || scaled >= *minimum + margin) && (!maximum || scaled <= *maximum - margin);
+}
+
 // What the electrical conversions may change, whatever the rules name.
 constexpr const char* kElectricalAttributes[] = {
     "CpVoltageItem1",       "CpRequiredPowerItem1", "CpWireSizeItem1", "CpVoltageItem2",
@@ -149,12 +279,29 @@ constexpr const char* kElectricalAttributes[] = {
 struct Visit {
   std::string key;
   std::string section;  // empty for the quoted cost
+  std::size_t at = 0;   // the key's position in the plan's names
+  bool cost = false;
+  bool labour = false;
+  mutable std::optional<Rule> rule;  // read when first needed
+};
+
+// What the objects of one list of sections visit: the keys (after the
+// quoted cost when the object has one), and the names looked up in their
+// attributes, each once: the quoted cost first, then the sections' keys,
+// then the electrical names.
+struct Plan {
+  NameTable names;
+  std::vector<Visit> visits[2];  // without, with the quoted cost
+  std::vector<char> shown[2];    // by name: a visit of that list shows it
+  std::size_t electrical[std::size(kElectricalAttributes)] = {};
+  // The slots of the keys, by template slots and name position.
+  std::unordered_map<std::size_t, std::vector<std::optional<SlotItems>>> slots;
 };
 
 class Finder {
  public:
-  Finder(const View& after, const std::string& rules, const JobSettings& settings)
-      : m_after(after), m_rules(rules), m_settings(settings) {}
+  Finder(const std::string& rules, const JobSettings& settings)
+      : m_rules(rules), m_settings(settings) {}
 
   void Object(const WalkedObject& object, const ChangeSink& sink) {
     if (object.kind == ObjectKind::Component && object.unreached) {
@@ -169,28 +316,30 @@ class Finder {
     const double factor = *m_settings.factorOf(object.area);
     const bool relocating = factor == 1;
 
-    const View afterObject = At(m_after, object.pointer);
-    const View oldAttributes = Attributes(object.object);
-    const View newAttributes = Attributes(afterObject);
+    Plan& plan = PlanOf(object.sections);
+    plan.names.Find(Attributes(object.object), m_old);
+    plan.names.Find(Attributes(object.now), m_now);
     const bool ownSection = !SameNoCase(object.sections.front(), "_Nozzles");
-    const bool quoted =
-        ownSection && ReadValue(oldAttributes.FindNoCase("CpQuotedCost")).number.has_value();
-    const std::vector<Visit>& visits = VisitsOf(object.sections, quoted);
+    bool quoted = false;
+    if (ownSection) {
+      ReadValue(m_old[kQuotedAt], m_oldValue);
+      quoted = m_oldValue.number.has_value();
+    }
     // At factor 1 the rules pass reads, writes or reports nothing unless a
     // CM or MM factor asks for it.
     if (relocating && m_settings.cm == 1 && m_settings.mm == 1) {
-      ElectricalRows(object, oldAttributes, newAttributes, {}, sink);
+      ElectricalRows(object, plan, nullptr, sink);
       return;
     }
-    for (const auto& visit : visits) {
-      ChangeRow& row = m_row;
-      Clear(row);
-      if (Row(object, oldAttributes, newAttributes, visit, factor, row)) sink(row);
+    for (const auto& visit : plan.visits[quoted]) {
+      if (Row(object, plan, visit, factor)) sink(m_row);
     }
-    ElectricalRows(object, oldAttributes, newAttributes, visits, sink);
+    ElectricalRows(object, plan, &plan.shown[quoted], sink);
   }
 
  private:
+  static constexpr std::size_t kQuotedAt = 0;
+
   // Emptied for the next row; its texts keep their room.
   static void Clear(ChangeRow& row) {
     for (std::string* text : {&row.area, &row.object, &row.attribute, &row.oldValue, &row.newValue,
@@ -208,52 +357,76 @@ class Finder {
   // The keys an object's sections visit, each once (the first section that
   // names a key takes it), after the quoted cost when the object has one;
   // the same for every object with those sections.
-  const std::vector<Visit>& VisitsOf(const std::vector<std::string>& sections, bool quoted) {
-    std::string id = quoted ? "q" : "-";
-    for (const auto& section : sections) id.append(section).push_back('\0');
-    auto found = m_visitsOf.find(id);
-    if (found != m_visitsOf.end()) return found->second;
-    std::vector<Visit> visits;
-    const auto visited = [&](const std::string& key) {
-      for (const auto& visit : visits) {
-        if (SameNoCase(visit.key, key)) return true;
-      }
-      return false;
-    };
-    if (quoted) visits.push_back({"CpQuotedCost", ""});
-    for (const auto& section : sections) {
-      for (const auto& key : KeysOf(section)) {
-        if (!visited(key)) visits.push_back({key, section});
+  Plan& PlanOf(const std::vector<std::string>& sections) {
+    m_id.clear();
+    for (const auto& section : sections) m_id.append(section).push_back('\0');
+    auto found = m_plans.find(m_id);
+    if (found != m_plans.end()) return found->second;
+    Plan plan;
+    plan.names.Add("CpQuotedCost");
+    for (const bool quoted : {false, true}) {
+      std::vector<Visit>& visits = plan.visits[quoted];
+      std::vector<char> taken;
+      const auto take = [&](const std::string& key, const std::string& section) {
+        const std::size_t at = plan.names.Add(key);
+        if (taken.size() <= at) taken.resize(at + 1, 0);
+        if (taken[at]) return;
+        taken[at] = 1;
+        Visit visit;
+        visit.key = key;
+        visit.section = section;
+        visit.at = at;
+        visit.cost = section.empty() || zescale::ClassifyKey(key) == zescale::KeyClass::kCost;
+        visit.labour = !section.empty() && zescale::ClassifyKey(key) == zescale::KeyClass::kLabour;
+        visits.push_back(std::move(visit));
+      };
+      if (quoted) take("CpQuotedCost", "");
+      for (const auto& section : sections) {
+        for (const auto& key : KeysOf(section)) take(key, section);
       }
     }
-    return m_visitsOf.emplace(std::move(id), std::move(visits)).first->second;
+    for (std::size_t i = 0; i < std::size(kElectricalAttributes); ++i) {
+      plan.electrical[i] = plan.names.Add(kElectricalAttributes[i]);
+    }
+    for (const bool quoted : {false, true}) {
+      plan.shown[quoted].assign(plan.names.Size(), 0);
+      for (const auto& visit : plan.visits[quoted]) plan.shown[quoted][visit.at] = 1;
+    }
+    return m_plans.emplace(m_id, std::move(plan)).first->second;
   }
 
-  // A section's keys and a key's rule, read from the rules file once.
+  // A section's keys, read from the rules file once.
   const std::vector<std::string>& KeysOf(const std::string& section) {
     auto found = m_keys.find(section);
     if (found == m_keys.end()) found = m_keys.emplace(section, SectionKeys(m_rules, section)).first;
     return found->second;
   }
-  const Rule& RuleOf(const std::string& section, const std::string& key) const {
-    auto found = m_ruleOf.find({section, key});
-    if (found == m_ruleOf.end()) {
-      found = m_ruleOf.emplace(std::pair(section, key), ReadRule(m_rules, section, key)).first;
-    }
-    return found->second;
+  const Rule& RuleOf(const Visit& visit) const {
+    if (!visit.rule) visit.rule = ReadRule(m_rules, visit.section, visit.key);
+    return *visit.rule;
+  }
+  // The slot items of the template's slot of the visit's key.
+  static const SlotItems& SlotOf(Plan& plan, const WalkedObject& object, const Visit& visit) {
+    auto& items = plan.slots[object.slotsId];
+    if (items.size() <= visit.at) items.resize(plan.names.Size());
+    if (!items[visit.at]) items[visit.at] = ReadSlot(object.slots.FindNoCase(visit.key));
+    return *items[visit.at];
   }
 
-  bool Row(const WalkedObject& object, const View& oldAttributes, const View& newAttributes,
-           const Visit& visit, double factor, ChangeRow& row) const {
-    const Value old = ReadValue(oldAttributes.FindNoCase(visit.key));
-    const Value now = ReadValue(newAttributes.FindNoCase(visit.key));
+  bool Row(const WalkedObject& object, Plan& plan, const Visit& visit, double factor) {
+    Value& old = m_oldValue;
+    Value& now = m_nowValue;
+    ReadValue(m_old[visit.at], old);
+    ReadValue(m_now[visit.at], now);
     if (!old.present && !now.present) return false;
+    ChangeRow& row = m_row;
+    Clear(row);
     SetValues(row, object.area, object.name, visit.key, old, now);
     const Value& shown = now.present ? now : old;
-    const View slot = object.slots.FindNoCase(visit.key);
+    const SlotItems& slot = SlotOf(plan, object, visit);
     row.units = !shown.units.empty() ? shown.units : old.units;
-    if (row.units.empty()) row.units = TextOf(slot.FindNoCase("Units"));
-    row.cost = visit.section.empty() || zescale::ClassifyKey(visit.key) == zescale::KeyClass::kCost;
+    if (row.units.empty()) row.units = slot.units;
+    row.cost = visit.cost;
     row.currency = !shown.currency.empty() ? shown.currency : old.currency;
     if (row.currency.empty() && row.cost) row.currency = row.units;
 
@@ -272,20 +445,27 @@ class Finder {
     }
     row.status = changed ? ChangeStatus::Scaled : ChangeStatus::Unchanged;
     if (!old.number || !now.number) return true;
-    Rule rule{kQuotedCostExponent, ""};
-    if (!visit.section.empty()) rule = RuleOf(visit.section, visit.key);
+    Rule quotedRule{kQuotedCostExponent, ""};
+    const Rule& rule = visit.section.empty() ? quotedRule : RuleOf(visit);
     if (!rule.exponent) return true;
-    const bool labour =
-        !visit.section.empty() && zescale::ClassifyKey(visit.key) == zescale::KeyClass::kLabour;
-    const double base = labour ? *old.number * m_settings.mm : *old.number;
+    const auto& minimum = slot.minimum;
+    const auto& maximum = slot.maximum;
+    // Only a value within a limit can be held by it.
+    const bool aboveMinimum = minimum && *old.number >= *minimum;
+    const bool belowMaximum = maximum && *old.number <= *maximum;
+    if (!aboveMinimum && !belowMaximum) return true;
+    const double base = visit.labour ? *old.number * m_settings.mm : *old.number;
+    if (FarFromLimits(base * std::pow(factor, *rule.exponent), rule.word,
+                      aboveMinimum ? minimum : std::nullopt,
+                      belowMaximum ? maximum : std::nullopt)) {
+      return true;
+    }
     const double law = LawValue(base, *rule.exponent, factor, rule.word);
-    const auto minimum = Limit(slot, "Min");
-    const auto maximum = Maximum(slot);
-    if (minimum && law < *minimum && *old.number >= *minimum) {
+    if (aboveMinimum && law < *minimum) {
       row.status = ChangeStatus::HeldMin;
       row.lawValue = law;
       row.limit = minimum;
-    } else if (maximum && law > *maximum && *old.number <= *maximum) {
+    } else if (belowMaximum && law > *maximum) {
       row.status = ChangeStatus::HeldMax;
       row.lawValue = law;
       row.limit = maximum;
@@ -297,38 +477,42 @@ class Finder {
   // motor powers and wire sizes that the rules need not name. Each of those
   // the job changed or removed, and that no rule visit above has shown, gets
   // a row of its own: they follow the target site, as relocated values do.
-  // `shown` holds the visits whose rows were written.
-  void ElectricalRows(const WalkedObject& object, const View& oldAttributes,
-                      const View& newAttributes, const std::vector<Visit>& shown,
+  // `shown` tells by name the visits whose rows were written (none: no
+  // visits).
+  void ElectricalRows(const WalkedObject& object, const Plan& plan, const std::vector<char>* shown,
                       const ChangeSink& sink) {
-    for (const char* name : kElectricalAttributes) {
-      const auto visited = [&](const Visit& visit) { return SameNoCase(visit.key, name); };
-      if (std::any_of(shown.begin(), shown.end(), visited)) continue;
-      const Value old = ReadValue(oldAttributes.FindNoCase(name));
+    for (std::size_t i = 0; i < std::size(kElectricalAttributes); ++i) {
+      const std::size_t at = plan.electrical[i];
+      if (shown && (*shown)[at]) continue;
+      Value& old = m_oldValue;
+      Value& now = m_nowValue;
+      ReadValue(m_old[at], old);
       if (!old.present) continue;
-      const Value now = ReadValue(newAttributes.FindNoCase(name));
+      ReadValue(m_now[at], now);
       if (now.present && SameValue(old, now)) continue;
       ChangeRow& row = m_row;
       Clear(row);
-      SetValues(row, object.area, object.name, name, old, now);
+      SetValues(row, object.area, object.name, kElectricalAttributes[i], old, now);
       row.units = now.present && !now.units.empty() ? now.units : old.units;
       row.status = now.present ? ChangeStatus::Relocated : ChangeStatus::Deleted;
       // A power or voltage that changed units: the units column has the new
       // ones, so the old value says its own.
       if (now.present && !old.units.empty() && old.units != row.units) {
-        row.note = "old value in " + old.units;
+        row.note = "old value in ";
+        row.note += old.units;
       }
       sink(row);
     }
   }
 
-  View m_after;
   const std::string& m_rules;
   const JobSettings& m_settings;
-  std::map<std::string, std::vector<Visit>> m_visitsOf;
+  std::unordered_map<std::string, Plan> m_plans;
+  std::string m_id;
+  std::vector<View> m_old, m_now;  // the attributes of the object, by name position
+  Value m_oldValue, m_nowValue;
   ChangeRow m_row;
   std::map<std::string, std::vector<std::string>> m_keys;
-  mutable std::map<std::pair<std::string, std::string>, Rule> m_ruleOf;
 };
 
 // The project's streams, simulator case objects, raw materials and products
@@ -377,8 +561,10 @@ class StreamRows {
         // A value the stream inherited is written to the stream itself.
         View was = oldAttributes.FindNoCase(key);
         if (!was.Exists()) was = old.FindNoCase("inherited").FindNoCase(key);
-        const Value oldValue = ReadValue(was);
-        const Value newValue = ReadValue(value);
+        Value& oldValue = m_oldValue;
+        Value& newValue = m_newValue;
+        ReadValue(was, oldValue);
+        ReadValue(value, newValue);
         if (SameValue(oldValue, newValue)) continue;
         ChangeRow row;
         SetValues(row, area, shown, key, oldValue, newValue);
@@ -393,13 +579,21 @@ class StreamRows {
   View m_before;
   View m_after;
   const ChangeSink& m_sink;
+  Value m_oldValue, m_newValue;
 };
 
 }  // namespace
 
 void ChangeTally::Add(const ChangeRow& row) {
-  ++byStatus[row.status];
-  Counts& counts = byArea[row.area];
+  // Rows come area by area: the counts of the last area are kept at hand.
+  if (!m_places.counts || row.area != m_places.area) {
+    m_places.counts = &byArea[row.area];
+    m_places.area = row.area;
+  }
+  int*& statusCount = m_places.statusCounts[static_cast<std::size_t>(row.status)];
+  if (!statusCount) statusCount = &byStatus[row.status];
+  ++*statusCount;
+  Counts& counts = *m_places.counts;
   counts.notReached += row.status == ChangeStatus::NotScaled;
   counts.scaled += row.status == ChangeStatus::Scaled;
   counts.relocated += row.status == ChangeStatus::Relocated;
@@ -414,12 +608,16 @@ void ChangeTally::Add(const ChangeRow& row) {
   AddCost("project", row);
 }
 
-void ChangeTally::AddCost(const std::string& area, const ChangeRow& row) {
-  const auto [at, added] =
-      m_totalAt.try_emplace(std::tuple(area, row.attribute, row.currency), totals.size());
-  if (added) {
-    totals.push_back(
-        {area, row.attribute, row.currency, row.oldNumber.value_or(0), row.newNumber.value_or(0)});
+void ChangeTally::AddCost(std::string_view area, const ChangeRow& row) {
+  const auto key =
+      std::tuple(area, std::string_view(row.attribute), std::string_view(row.currency));
+  auto at = m_totalAt.find(key);
+  if (at == m_totalAt.end()) {
+    at =
+        m_totalAt.emplace(std::tuple(std::string(area), row.attribute, row.currency), totals.size())
+            .first;
+    totals.push_back({std::string(area), row.attribute, row.currency, row.oldNumber.value_or(0),
+                      row.newNumber.value_or(0)});
     return;
   }
   totals[at->second].before += row.oldNumber.value_or(0);
@@ -450,9 +648,10 @@ const char* StatusName(ChangeStatus status) {
 
 void FindChanges(const View& before, const View& after, const std::string& rules,
                  const JobSettings& settings, const ChangeSink& sink) {
-  Finder finder(after, rules, settings);
-  WalkProject(before, rules, settings.factorOf, false,
-              [&](const WalkedObject& object) { finder.Object(object, sink); });
+  Finder finder(rules, settings);
+  WalkProject(
+      before, rules, settings.factorOf, false,
+      [&](const WalkedObject& object) { finder.Object(object, sink); }, after);
   StreamRows(before, after, sink).All();
 }
 

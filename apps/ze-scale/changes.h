@@ -3,10 +3,12 @@
 // module's reports stay as it writes them; this is told beside them.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -71,8 +73,23 @@ struct ChangeTally {
   void Add(const ChangeRow& row);
 
  private:
-  void AddCost(const std::string& area, const ChangeRow& row);
-  std::map<std::tuple<std::string, std::string, std::string>, std::size_t> m_totalAt;
+  void AddCost(std::string_view area, const ChangeRow& row);
+  std::map<std::tuple<std::string, std::string, std::string>, std::size_t, std::less<>> m_totalAt;
+  // Where the counts of the last row's area and those of each status are
+  // in the maps above; a copy of the tally finds them again.
+  struct Places {
+    Places() = default;
+    Places(const Places&) {}
+    Places& operator=(const Places&) {
+      counts = nullptr;
+      statusCounts.fill(nullptr);
+      return *this;
+    }
+    Counts* counts = nullptr;
+    std::string area;
+    std::array<int*, static_cast<std::size_t>(ChangeStatus::NotScaled) + 1> statusCounts{};
+  };
+  Places m_places;
 };
 
 using ChangeSink = std::function<void(const ChangeRow&)>;

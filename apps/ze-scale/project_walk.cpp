@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <map>
+#include <unordered_map>
 
 #include "keydata32.h"
 #include "textnum32.h"
@@ -50,35 +51,69 @@ class TemplateSlots {
  public:
   explicit TemplateSlots(const View& project) : m_templates(project.Find("templates")) {}
 
-  View Find(const std::string& name, long classId) {
-    if (!m_templates.IsArray() || name.empty()) return {};
+  // Gives the object the slots and their number.
+  void Find(std::string_view name, long classId, WalkedObject& object) {
+    object.slots = View();
+    object.slotsId = 0;
+    if (!m_templates.IsArray() || name.empty()) return;
     if (m_found.empty()) {
       for (std::size_t i = m_templates.Size(); i-- > 0;) {
         const View templ = m_templates[i];
         const View cls = templ.Find("class");
         const long id = IsWhole(cls) ? static_cast<long>(cls.Integer()) : 0;
-        m_found[{Text(templ, "name"), id}] = templ.Find("slots");
+        m_found[{templ.Find("name").Text(), id}] = {templ.Find("slots"), i + 1};
       }
     }
     const auto found = m_found.find({name, classId});
-    return found == m_found.end() ? View() : found->second;
+    if (found == m_found.end()) return;
+    object.slots = found->second.first;
+    object.slotsId = found->second.second;
   }
 
  private:
+  struct Hash {
+    std::size_t operator()(const std::pair<std::string_view, long>& key) const {
+      return std::hash<std::string_view>()(key.first) ^ static_cast<std::size_t>(key.second);
+    }
+  };
   View m_templates;
-  std::map<std::pair<std::string, long>, View> m_found;
+  // The names view the project's texts, which stay while it is open.
+  std::unordered_map<std::pair<std::string_view, long>, std::pair<View, std::size_t>, Hash> m_found;
 };
 
-WalkedObject Object(ObjectKind kind, const std::string& area, std::string name, std::string pointer,
-                    const View& object, const View& slots) {
-  WalkedObject walked;
+// The section of each item type code met, found once.
+class SectionOf {
+ public:
+  explicit SectionOf(const std::string& rules) : m_rules(rules) {}
+
+  const std::string& Find(const ItemType& type) {
+    auto found = m_found.find(type.code);
+    if (found == m_found.end())
+      found = m_found.emplace(type.code, FindSection(m_rules, type)).first;
+    return found->second;
+  }
+
+ private:
+  const std::string& m_rules;
+  std::unordered_map<std::string, std::string> m_found;
+};
+
+// Makes `walked` the object, keeping the room of its texts.
+void Fill(WalkedObject& walked, ObjectKind kind, const std::string& area, const View& object,
+          const View& now) {
   walked.kind = kind;
   walked.area = area;
-  walked.name = std::move(name);
-  walked.pointer = std::move(pointer);
   walked.object = object;
-  walked.slots = slots;
-  return walked;
+  walked.now = now;
+  walked.sections.clear();
+  walked.itemType.clear();
+  walked.unreached = false;
+}
+
+// The element at `position` as At() finds it by its pointer.
+View Element(const View& container, std::size_t position) {
+  if (container.IsArray()) return container[position];
+  return container.Exists() ? container.Find(std::to_string(position)) : View();
 }
 
 bool BulkSectionApplies(const BulkSection& bulk, std::optional<double> factor, bool every) {
@@ -138,32 +173,39 @@ std::vector<std::string> SectionKeys(const std::string& rules, const std::string
 }
 
 void WalkProject(const View& project, const std::string& rules, const AreaFactorOf& factorOf,
-                 bool everySection, const std::function<void(const WalkedObject&)>& visit) {
+                 bool everySection, const std::function<void(const WalkedObject&)>& visit,
+                 const View& now) {
   const View areas = project.Find("areas");
   if (!areas.IsArray()) return;
+  const View areasNow = now.Find("areas");
   TemplateSlots slots(project);
+  SectionOf sectionOf(rules);
+  // One object of each depth, filled again for each object met.
+  WalkedObject areaObject, item, entry, bulkObject;
   for (std::size_t a = 0; a < areas.Size(); ++a) {
     const View area = areas[a];
     const std::string areaName = Text(area, "name");
     const auto factor = factorOf(areaName);
     if (!factor && !everySection) continue;
-    const std::string areaPointer = "/areas/" + std::to_string(a);
+    const View areaNow = Element(areasNow, a);
 
-    WalkedObject areaObject = Object(ObjectKind::Area, areaName, areaName, areaPointer, area,
-                                     slots.Find(areaName, kClassAreaTemplate));
+    Fill(areaObject, ObjectKind::Area, areaName, area, areaNow);
+    areaObject.name = areaName;
+    slots.Find(areaName, kClassAreaTemplate, areaObject);
     if (everySection || *factor != 1) areaObject.sections.emplace_back("AREA");
     visit(areaObject);
 
     const View components = area.Find("components");
     if (!components.IsArray()) continue;
+    const View componentsNow = areaNow.Find("components");
     for (std::size_t c = 0; c < components.Size(); ++c) {
       const View component = components[c];
-      WalkedObject item = Object(ObjectKind::Component, areaName, Text(component, "name"),
-                                 areaPointer + "/components/" + std::to_string(c), component,
-                                 slots.Find(Text(component, "template"), 0));
+      Fill(item, ObjectKind::Component, areaName, component, Element(componentsNow, c));
+      item.name = Text(component, "name");
+      slots.Find(component.Find("template").Text(), 0, item);
       const ItemType type = ReadItemType(item.name);
       item.itemType = type.code;
-      const std::string section = FindSection(rules, type);
+      const std::string& section = sectionOf.Find(type);
       item.unreached = section.empty();
       const bool lib = SameNoCase(section, "LIB");
       if (!section.empty() && !lib) item.sections.push_back(section);
@@ -173,27 +215,29 @@ void WalkProject(const View& project, const std::string& rules, const AreaFactor
       }
       visit(item);
 
-      const auto visitEntries = [&](const View& owner, const std::string& pointer,
-                                    const char* member, ObjectKind kind, const std::string& section,
+      const auto visitEntries = [&](const View& owner, const View& ownerNow, const char* member,
+                                    ObjectKind kind, const std::string& section,
                                     const std::string& prefix) {
         const View entries = owner.Find(member);
         if (!entries.IsArray()) return;
+        const View entriesNow = ownerNow.Find(member);
         for (std::size_t e = 0; e < entries.Size(); ++e) {
-          const View entry = entries[e];
-          WalkedObject object = Object(kind, areaName, prefix + Text(entry, "name"),
-                                       pointer + "/" + member + "/" + std::to_string(e), entry,
-                                       slots.Find(Text(entry, "template"), 0));
-          object.sections.push_back(section);
-          visit(object);
+          const View element = entries[e];
+          Fill(entry, kind, areaName, element, Element(entriesNow, e));
+          entry.name = prefix;
+          entry.name += Text(element, "name");
+          slots.Find(element.Find("template").Text(), 0, entry);
+          entry.sections.push_back(section);
+          visit(entry);
         }
       };
       if (lib) {
-        visitEntries(component, item.pointer, "ucl", ObjectKind::UclEntry, section,
-                     item.name + " / ");
+        visitEntries(component, item.now, "ucl", ObjectKind::UclEntry, section, item.name + " / ");
         continue;
       }
       const View bulks = component.Find("bulks");
       if (!bulks.IsArray()) continue;
+      const View bulksNow = item.now.Find("bulks");
       for (const BulkSection& bulkSection : kBulkSections) {
         if (!BulkSectionApplies(bulkSection, factor, everySection)) continue;
         for (std::size_t b = 0; b < bulks.Size(); ++b) {
@@ -202,17 +246,18 @@ void WalkProject(const View& project, const std::string& rules, const AreaFactor
           if (!IsWhole(id) || static_cast<long>(id.Integer()) != bulkSection.bulkId) {
             continue;
           }
-          const std::string pointer = item.pointer + "/bulks/" + std::to_string(b);
           const std::string prefix = item.name + " / " + bulkSection.section;
+          const View bulkNow = Element(bulksNow, b);
           if (bulkSection.set) {
-            visitEntries(bulk, pointer, "entries", ObjectKind::BulkEntry, bulkSection.section,
+            visitEntries(bulk, bulkNow, "entries", ObjectKind::BulkEntry, bulkSection.section,
                          prefix + " ");
             continue;
           }
-          WalkedObject object = Object(ObjectKind::Bulk, areaName, prefix, pointer, bulk,
-                                       slots.Find(Text(bulk, "template"), 0));
-          object.sections.emplace_back(bulkSection.section);
-          visit(object);
+          Fill(bulkObject, ObjectKind::Bulk, areaName, bulk, bulkNow);
+          bulkObject.name = prefix;
+          slots.Find(bulk.Find("template").Text(), 0, bulkObject);
+          bulkObject.sections.emplace_back(bulkSection.section);
+          visit(bulkObject);
         }
       }
     }

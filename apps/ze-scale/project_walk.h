@@ -37,11 +37,15 @@ enum class ObjectKind { Area, Component, Bulk, BulkEntry, UclEntry };
 
 struct WalkedObject {
   ObjectKind kind = ObjectKind::Component;
-  std::string area;     // the area's whole name
-  std::string name;     // the object's whole name, as the change table shows it
-  std::string pointer;  // JSON pointer of the object in the project file
+  std::string area;  // the area's whole name
+  std::string name;  // the object's whole name, as the change table shows it
   View object;
-  View slots;                         // its template's slots; none when it has none
+  // The object at the same place in the project now (none when WalkProject
+  // was given no such project, or it has no object there).
+  View now;
+  View slots;  // its template's slots; none when it has none
+  // The same number above 0 for the same template's slots; 0 for none.
+  std::size_t slotsId = 0;
   std::vector<std::string> sections;  // the sections it goes through, in order
   // Components only: the item type code, and true when no section reaches
   // the component itself (its nozzles and bulks still have theirs).
@@ -56,9 +60,12 @@ using AreaFactorOf = std::function<std::optional<double>(const std::string& area
 // components with their bulks, bulk entries and unit cost library entries,
 // in the order the module takes them. The sections are those that apply at
 // the area's factor; with `everySection` (the rules check, which has no
-// factor) every section that may apply at some factor.
+// factor) every section that may apply at some factor. Each object visited
+// is told with the object at the same place in `now` (JSON pointer of the
+// same path). The object handed to `visit` is filled again for the next one.
 void WalkProject(const View& project, const std::string& rules, const AreaFactorOf& factorOf,
-                 bool everySection, const std::function<void(const WalkedObject&)>& visit);
+                 bool everySection, const std::function<void(const WalkedObject&)>& visit,
+                 const View& now = View());
 
 // The attribute keys of a section as the rules pass reads them ("Class" and
 // a short code's "list" are not attributes), in file order.

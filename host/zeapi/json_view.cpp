@@ -23,30 +23,45 @@ const Value* CzeJsonValue::State(Value& scratch) const {
   return m_state;
 }
 
-CzeJsonValue::Type CzeJsonValue::GetType() const {
-  Value scratch;
-  const Value* v = State(scratch);
-  if (!v) return Type::None;
+namespace {
+
+CzeJsonValue::Type TypeOf(const Value* v) {
+  if (!v) return CzeJsonValue::Type::None;
   switch (v->type) {
     case zemodel::Type::Null:
       break;
     case zemodel::Type::False:
     case zemodel::Type::True:
-      return Type::Boolean;
+      return CzeJsonValue::Type::Boolean;
     case zemodel::Type::Integer:
     case zemodel::Type::Unsigned:
-      return Type::Integer;
+      return CzeJsonValue::Type::Integer;
     case zemodel::Type::Float:
       // Saved as null: JSON has no infinities.
-      return std::isfinite(v->real) ? Type::Float : Type::Null;
+      return std::isfinite(v->real) ? CzeJsonValue::Type::Float : CzeJsonValue::Type::Null;
     case zemodel::Type::String:
-      return Type::String;
+      return CzeJsonValue::Type::String;
     case zemodel::Type::Array:
-      return Type::Array;
+      return CzeJsonValue::Type::Array;
     case zemodel::Type::Object:
-      return Type::Object;
+      return CzeJsonValue::Type::Object;
   }
-  return Type::Null;
+  return CzeJsonValue::Type::Null;
+}
+
+// Whether two names are equal without regard to letter case; the lengths
+// and the first letters tell most names apart before anything is compared.
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         (a.empty() || zemodel::FoldCase(a.front()) == zemodel::FoldCase(b.front())) &&
+         zemodel::EqualsNoCase(a, b);
+}
+
+}  // namespace
+
+CzeJsonValue::Type CzeJsonValue::GetType() const {
+  Value scratch;
+  return TypeOf(State(scratch));
 }
 
 bool CzeJsonValue::Boolean() const {
@@ -67,7 +82,8 @@ long long CzeJsonValue::Integer() const {
 double CzeJsonValue::Number() const {
   Value scratch;
   const Value* v = State(scratch);
-  return GetType() == Type::Integer || GetType() == Type::Float ? v->Number() : 0;
+  const Type type = TypeOf(v);
+  return type == Type::Integer || type == Type::Float ? v->Number() : 0;
 }
 
 std::string_view CzeJsonValue::Text() const {
@@ -77,9 +93,9 @@ std::string_view CzeJsonValue::Text() const {
 }
 
 std::string_view CzeJsonValue::Key() const {
-  Value scratch;
-  const Value* v = State(scratch);
-  return v ? v->Key() : std::string_view();
+  // A value keeps its key through every change, so the key as loaded is the
+  // key now.
+  return m_value ? m_value->Key() : std::string_view();
 }
 
 std::size_t CzeJsonValue::Size() const {
@@ -91,7 +107,7 @@ std::size_t CzeJsonValue::Size() const {
 CzeJsonValue CzeJsonValue::operator[](std::size_t position) const {
   Value scratch;
   const Value* v = State(scratch);
-  if (position >= Size()) return {};
+  if (!v || !v->IsStructured() || position >= v->size) return {};
   return {v->items[position], m_doc, m_asLoaded};
 }
 
@@ -110,9 +126,7 @@ CzeJsonValue CzeJsonValue::FindNoCase(std::string_view key) const {
   const Value* v = State(scratch);
   if (!v || !v->IsObject()) return {};
   for (std::uint32_t i = 0; i < v->size; ++i) {
-    if (zemodel::EqualsNoCase(v->items[i]->Key(), key)) {
-      return {v->items[i], m_doc, m_asLoaded};
-    }
+    if (SameName(v->items[i]->Key(), key)) return {v->items[i], m_doc, m_asLoaded};
   }
   return {};
 }
