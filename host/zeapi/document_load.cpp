@@ -204,11 +204,9 @@ std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name
   std::size_t offset = 0;
   switch (ReadValues(*doc, &problem, &offset)) {
     case ReadOutcome::NotJson:
-      RestoreQuotes(*doc, offset);
       if (error) *error = SyntaxMessage(doc->source, name);
       return nullptr;
     case ReadOutcome::Refused:
-      RestoreQuotes(*doc, offset);
       if (error) *error = ProblemMessage(doc->source, name, problem);
       return nullptr;
     case ReadOutcome::Read:
@@ -216,10 +214,13 @@ std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name
   }
   Builder builder(*doc);
   if (!builder.Run()) {
-    RestoreQuotes(*doc, doc->source.size());
     if (error) *error = ProblemMessage(doc->source, name, builder.Failure());
     return nullptr;
   }
+  // The values hold copies of every text they need: the file's text goes,
+  // a third or more of the model's memory on a large plant.
+  doc->sourceSize = doc->source.size();
+  std::string().swap(doc->source);
   doc->store.KeepAsLoaded();
   return doc;
 }

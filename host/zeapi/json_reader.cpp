@@ -57,7 +57,7 @@ struct SourceStream {
 
 class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
  public:
-  Handler(Document& doc, char* base, const SourceStream& stream)
+  Handler(Document& doc, const char* base, const SourceStream& stream)
       : m_doc(doc), m_base(base), m_stream(stream) {}
 
   // The text is JSON but refused: nested too deep, or a member given
@@ -67,25 +67,28 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
 
   bool Null() { return Scalar(Type::Null); }
   bool Bool(bool value) { return Scalar(value ? Type::True : Type::False); }
-  bool RawNumber(const char*, rapidjson::SizeType length, bool) {
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
     Value& value = Add();
-    const std::size_t end = m_stream.Tell();
-    const char* text = m_base + end - length;
-    value.textData = text;
+    value.textData = m_doc.arena.Copy({text, length}).data();
     value.textSize = length;
-    ReadNumberText(value, text, length);
+    ReadNumberText(value, value.textData, length);
     return true;
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
     Value& value = Add();
     value.type = Type::String;
-    const std::string_view kept = Kept(text, length, &value, false);
-    value.textData = kept.data();
+    value.textData = m_doc.arena.Copy({text, length}).data();
     value.textSize = length;
+    if (!SpelledAsIs(length)) {
+      value.flags |= Value::kRawText;
+      m_doc.rawTexts.emplace(&value, m_doc.arena.Copy(RawString(m_base, m_stream.Tell())));
+    }
     return true;
   }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
-    m_key = Kept(text, length, nullptr, true);
+    m_key = m_doc.store.Name({text, length});
+    m_keyRaw = !SpelledAsIs(length);
+    if (m_keyRaw) m_rawKey = m_doc.arena.Copy(RawString(m_base, m_stream.Tell()));
     return true;
   }
   bool StartObject() { return Open(Type::Object); }
@@ -204,35 +207,19 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
     return path;
   }
 
-  // The text of a string or key just read, as the value keeps it: the file
-  // text itself when it has no escapes (then NUL-terminated in place),
-  // otherwise a copy, with the file text noted for the writer.
-  std::string_view Kept(const char* text, std::size_t length, Value* value, bool isKey) {
+  // Whether the string or key just read is spelled in the file as it reads
+  // (no escapes): only then are the last `length` bytes before its closing
+  // quote free of backslashes and preceded by a quote, since an escape
+  // anywhere makes the decoded text shorter than the file's.
+  bool SpelledAsIs(std::size_t length) const {
     const std::size_t end = m_stream.Tell();  // just after the closing quote
     const char* close = m_base + end - 1;
-    // The file text is the decoded text only if the last `length` bytes
-    // before the closing quote hold no backslash and follow a quote: an
-    // escape anywhere would make the decoded text shorter than the file's.
-    if (end >= length + 2 && close[-static_cast<std::ptrdiff_t>(length) - 1] == '"' &&
-        std::memchr(close - length, '\\', length) == nullptr) {
-      const_cast<char*>(close)[0] = '\0';
-      if (isKey) m_keyRaw = false;
-      return {close - length, length};
-    }
-    const std::string_view copy = m_doc.arena.Copy({text, length});
-    const std::string_view raw = RawString(m_base, end);
-    if (isKey) {
-      m_keyRaw = true;
-      m_rawKey = raw;
-    } else {
-      value->flags |= Value::kRawText;
-      m_doc.rawTexts.emplace(value, raw);
-    }
-    return copy;
+    return end >= length + 2 && close[-static_cast<std::ptrdiff_t>(length) - 1] == '"' &&
+           std::memchr(close - length, '\\', length) == nullptr;
   }
 
   Document& m_doc;
-  char* m_base;
+  const char* m_base;
   const SourceStream& m_stream;
   std::vector<Frame> m_frames;
   std::vector<Value*> m_pending;
@@ -246,11 +233,11 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
 
 namespace {
 
-// Reads `text` (NUL-terminated, kept as long as the document) into *root.
-ReadOutcome Read(Document& doc, char* text, std::size_t size, Value** root, Problem* problem,
+// Reads `text` into *root.
+ReadOutcome Read(Document& doc, std::string_view text, Value** root, Problem* problem,
                  std::size_t* offset) {
-  SourceStream stream{text, text, text + size};
-  Handler handler(doc, text, stream);
+  SourceStream stream{text.data(), text.data(), text.data() + text.size()};
+  Handler handler(doc, text.data(), stream);
   rapidjson::Reader reader;
   constexpr unsigned kFlags = rapidjson::kParseIterativeFlag |
                               rapidjson::kParseNumbersAsStringsFlag |
@@ -265,7 +252,7 @@ ReadOutcome Read(Document& doc, char* text, std::size_t size, Value** root, Prob
     return ReadOutcome::NotJson;
   }
   // The reader stops at a NUL byte as at the end of the text.
-  if (stream.Tell() != size) {
+  if (stream.Tell() != text.size()) {
     *offset = stream.Tell();
     return ReadOutcome::NotJson;
   }
@@ -276,23 +263,15 @@ ReadOutcome Read(Document& doc, char* text, std::size_t size, Value** root, Prob
 }  // namespace
 
 ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset) {
-  return Read(doc, doc.source.data(), doc.source.size(), &doc.root, problem, offset);
+  return Read(doc, doc.source, &doc.root, problem, offset);
 }
 
 Value* ReadMoreValues(Document& doc, std::string_view text) {
-  char* copy = const_cast<char*>(doc.arena.Copy(text).data());
   Value* root = nullptr;
   Problem problem;
   std::size_t offset = 0;
-  if (Read(doc, copy, text.size(), &root, &problem, &offset) != ReadOutcome::Read) return nullptr;
+  if (Read(doc, text, &root, &problem, &offset) != ReadOutcome::Read) return nullptr;
   return root;
-}
-
-void RestoreQuotes(Document& doc, std::size_t upTo) {
-  if (upTo > doc.source.size()) upTo = doc.source.size();
-  for (std::size_t i = 0; i < upTo; ++i) {
-    if (doc.source[i] == '\0') doc.source[i] = '"';
-  }
 }
 
 }  // namespace zemodel

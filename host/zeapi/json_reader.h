@@ -19,17 +19,12 @@ enum class ReadOutcome { Read, NotJson, Refused };
 // Reads doc.source into doc.root. NotJson: the text is not JSON (*offset
 // tells how far it was read); Refused: JSON nested deeper than kMaxNesting
 // or with a member given twice in one object (the parsed model would keep
-// only one of them), and *problem tells where.
-//
-// Texts spelled without escapes stay in doc.source, each followed by a NUL
-// written over its closing quote; RestoreQuotes undoes that for the part
-// of the text that was read, so that a refused text can be read again for
-// its message.
+// only one of them), and *problem tells where. Every text is copied into
+// the document's arena; the file text of one spelled with escapes too.
 ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset);
-void RestoreQuotes(Document& doc, std::size_t upTo);
 
-// Reads another JSON text into values of the document (the text is copied
-// into its arena); null when it is not JSON or is refused.
+// Reads another JSON text into values of the document; null when it is not
+// JSON or is refused.
 Value* ReadMoreValues(Document& doc, std::string_view text);
 
 }  // namespace zemodel

@@ -310,7 +310,7 @@ std::string DocumentText(const Document& doc) {
   std::string text;
   // About the size of the file read: a text that doubled as it grew would
   // hold up to twice that at its peak.
-  text.reserve(doc.source.size() + doc.source.size() / 16 + 4096);
+  text.reserve(doc.sourceSize + doc.sourceSize / 16 + 4096);
   StringSink sink(text);
   WriteDocument(doc, sink);
   return text;

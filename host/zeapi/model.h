@@ -1,8 +1,8 @@
 // The in-memory project model behind the handles of zebase.h.
 //
-// A Document owns the project file's text and every value read from it
-// (value.h), so that every member, known or not, and the order of every
-// array and object is written back as it was read. The nodes are an index
+// A Document owns every value read from the project file (value.h), so
+// that every member, known or not, and the order of every array and object
+// is written back as it was read. The nodes are an index
 // onto those values: each points at its JSON object and holds the lookups
 // (attribute names, children by position, name, id or class) that the
 // handles need, so that no lookup scans.
@@ -187,8 +187,9 @@ struct ClassNameHash {
 };
 
 struct Document {
-  std::string path;    // names the file in messages; Save() writes here (empty: nowhere)
-  std::string source;  // the file's text, which texts and numbers are views into
+  std::string path;            // names the file in messages; Save() writes here (empty: nowhere)
+  std::string source;          // the file's text while it is loaded (then empty)
+  std::size_t sourceSize = 0;  // the size of the file's text once loaded
   Arena arena;
   ValueStore store{arena};
   Value* root = nullptr;

@@ -21,23 +21,15 @@ std::size_t Capacity(std::size_t size) { return std::bit_ceil(std::max(size, kFi
 
 }  // namespace
 
-void* Arena::Allocate(std::size_t size, std::size_t alignment) {
-  std::size_t padding =
-      (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
-  if (!m_next || padding + size > m_left) {
-    // Blocks double up to a limit, so a small project costs little and a
-    // large one few blocks; a request larger than a block gets its own.
-    const std::size_t blockSize = std::max(m_blockSize, size + alignment);
-    m_blocks.emplace_back(new char[blockSize]);
-    m_next = m_blocks.back().get();
-    m_left = blockSize;
-    if (m_blockSize < kMaxBlock) m_blockSize *= 2;
-    padding = (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
-  }
-  char* start = m_next + padding;
-  m_next = start + size;
-  m_left -= padding + size;
-  return start;
+void* Arena::AllocateInNewBlock(std::size_t size, std::size_t alignment) {
+  // Blocks double up to a limit, so a small project costs little and a
+  // large one few blocks; a request larger than a block gets its own.
+  const std::size_t blockSize = std::max(m_blockSize, size + alignment);
+  m_blocks.emplace_back(new char[blockSize]);
+  m_next = m_blocks.back().get();
+  m_left = blockSize;
+  if (m_blockSize < kMaxBlock) m_blockSize *= 2;
+  return Allocate(size, alignment);
 }
 
 std::string_view Arena::Copy(std::string_view text) {
@@ -99,6 +91,35 @@ Value& ValueStore::NewValue() {
 }
 
 void ValueStore::KeepAsLoaded() { m_keeping = true; }
+
+std::string_view ValueStore::Name(std::string_view name) {
+  if (name.empty()) return "";
+  std::string_view& recent =
+      m_recentNames[(name.size() * 31 + static_cast<unsigned char>(name.front()) * 7 +
+                     static_cast<unsigned char>(name.back())) &
+                    255];
+  if (recent == name) return recent;
+  if (m_nameCount * 2 >= m_names.size()) {
+    // Half full at most: the table doubles and is filled again.
+    std::vector<std::string_view> names(std::max<std::size_t>(64, m_names.size() * 2));
+    const std::size_t mask = names.size() - 1;
+    for (const std::string_view known : m_names) {
+      if (known.empty()) continue;
+      std::size_t slot = std::hash<std::string_view>()(known) & mask;
+      while (!names[slot].empty()) slot = (slot + 1) & mask;
+      names[slot] = known;
+    }
+    m_names.swap(names);
+  }
+  const std::size_t mask = m_names.size() - 1;
+  std::size_t slot = std::hash<std::string_view>()(name) & mask;
+  for (; !m_names[slot].empty(); slot = (slot + 1) & mask) {
+    if (m_names[slot] == name) return recent = m_names[slot];
+  }
+  m_names[slot] = m_arena.Copy(name);
+  ++m_nameCount;
+  return recent = m_names[slot];
+}
 
 namespace {
 
@@ -167,7 +188,7 @@ Value& ValueStore::Append(Value& container, std::string_view key) {
   Keep(container);
   Value& child = NewValue();
   if (container.type == Type::Object) {
-    const std::string_view copy = m_arena.Copy(key);
+    const std::string_view copy = Name(key);
     child.keyData = copy.data();
     child.keySize = static_cast<std::uint32_t>(copy.size());
   }

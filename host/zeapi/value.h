@@ -7,11 +7,11 @@
 // pointer taken at any time therefore stays valid as long as the project is
 // open, whatever is added, set or deleted afterwards.
 //
-// Texts are views: into the file's own text (kept by the document) when the
-// file spells them without escapes, otherwise into the arena. Either way
-// they are followed by a NUL, so names can be handed out as C strings.
-// Numbers keep the text they were read with, so that a number the job does
-// not change is written back exactly as it was read ("1.50" stays "1.50").
+// Texts live in the arena, each followed by a NUL, so names can be handed
+// out as C strings; a member name is kept once for all the members that
+// spell it alike. Numbers keep the text they were read with, so that a
+// number the job does not change is written back exactly as it was read
+// ("1.50" stays "1.50"). Nothing points into the file's text once loaded.
 #pragma once
 
 #include <cstddef>
@@ -30,11 +30,21 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  void* Allocate(std::size_t size, std::size_t alignment);
+  // `alignment` is a power of two.
+  void* Allocate(std::size_t size, std::size_t alignment) {
+    const std::size_t padding = (0 - reinterpret_cast<std::uintptr_t>(m_next)) & (alignment - 1);
+    if (!m_next || padding + size > m_left) return AllocateInNewBlock(size, alignment);
+    char* start = m_next + padding;
+    m_next = start + size;
+    m_left -= padding + size;
+    return start;
+  }
   // A copy of `text` followed by a NUL.
   std::string_view Copy(std::string_view text);
 
  private:
+  void* AllocateInNewBlock(std::size_t size, std::size_t alignment);
+
   std::vector<std::unique_ptr<char[]>> m_blocks;
   char* m_next = nullptr;
   std::size_t m_left = 0;
@@ -112,6 +122,10 @@ class ValueStore {
   explicit ValueStore(Arena& arena) : m_arena(arena) {}
 
   Value& NewValue();
+  // The member name as a text of the arena followed by a NUL; a name given
+  // again gets the same text (a project spells a few dozen names millions
+  // of times).
+  std::string_view Name(std::string_view name);
   // The member `key` of `object`, added at its end (as null) when missing.
   Value& Member(Value& object, std::string_view key);
   // Appends a new null value to an object (under `key`) or an array.
@@ -158,6 +172,13 @@ class ValueStore {
 
   Arena& m_arena;
   bool m_keeping = false;
+  // The names given to Name(), by open addressing (an empty view: a free
+  // slot).
+  std::vector<std::string_view> m_names;
+  std::size_t m_nameCount = 0;
+  // The name last found for each of a few hundred (size, first and last
+  // letter) keys, looked at before the table: names repeat in runs.
+  std::string_view m_recentNames[256];
   // Each kept value with its state before its first change (in blocks: a
   // job keeps millions, and a vector would copy them all as it grows), and
   // an open addressing table of positions in it (+1; 0 is a free slot) by

@@ -107,7 +107,11 @@ TEST(FaithfulSave, AppendedJsonLeavesEveryOtherByteAsItWas) {
 }
 )";
   auto project = zetest::LoadProject(json);
-  ASSERT_TRUE(project->AppendJson("scaling_history", R"({"factor": 1.5, "rules": "r\u00e9"})"));
+  {
+    std::string appended = R"({"factor": 1.5, "rules": "r\u00e9"})";
+    ASSERT_TRUE(project->AppendJson("scaling_history", appended));
+    appended.assign(appended.size(), 'x');  // the model keeps no view of the text it was given
+  }
   ASSERT_TRUE(project->AppendJson("scaling_history", "2"));
   ASSERT_TRUE(project->AppendJson("notes", "[]"));
   EXPECT_FALSE(project->AppendJson("scaling_history", "{not json"));
