@@ -417,6 +417,10 @@ class CzeTemplate {
 
   int IsValid() const { return m_template != nullptr; }
   const char* ObjectName() const;
+  // The same for every handle of one template while its project is open,
+  // and null for a handle that is not valid: what a caller that keeps what
+  // it read of a template knows the template by.
+  const void* Identity() const { return m_template; }
 
   // Used by the model.
   explicit CzeTemplate(const zemodel::Template* found) : m_template(found) {}

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "context/report_line.h"
+#include "rules/rules_cache.h"
 #include "textnum32.h"
 #include "ze_scale.h"
 
@@ -44,16 +45,23 @@ bool ReadLimit(const char* limit, double* number) {
 
 }  // namespace
 
+namespace zescale {
+
+CzeTemplate TemplateOf(CzeScale& ctx, const CzeValueObject& object) {
+  // An area's template is the area template of its name, for the units set
+  // of the project; every other object has its own.
+  return object.ClassId() == kClassArea
+             ? CzeTemplate(kClassAreaTemplate, object.ObjectName(), UnitsAreIP(ctx) ? 1 : 0, 0)
+             : CzeTemplate(object, 0);
+}
+
+}  // namespace zescale
+
 int CzeScale::GetTemplateInfo(CzeValueObject* object, const char* name, CzeString& maxText,
                               CzeString& minText, double* defaultValue, CzeString& units,
                               CzeString& displayName) {
   if (object == nullptr || name == nullptr) return 0;
-  // An area's template is the area template of its name, for the units set
-  // of the project; every other object has its own.
-  const CzeTemplate templ = object->ClassId() == kClassArea
-                                ? CzeTemplate(kClassAreaTemplate, object->ObjectName(),
-                                              zescale::UnitsAreIP(*this) ? 1 : 0, 0)
-                                : CzeTemplate(*object, 0);
+  const CzeTemplate templ = zescale::TemplateOf(*this, *object);
   // The slot is looked up once for all of its items; the texts are views
   // into the project until they are kept.
   const CzeTemplateSlot slot = templ.GetSlot(name);

@@ -71,6 +71,32 @@ ComponentSection ReadComponentSection(CzeScale& ctx, const char* shortCode, cons
   return found;
 }
 
+TemplateInfo AskTemplate(CzeScale& ctx, CzeValueObject* object, const char* name) {
+  TemplateInfo info;
+  info.hasDefault = ctx.GetTemplateInfo(object, name, info.max, info.min, &info.defaultValue,
+                                        info.units, info.displayName);
+  return info;
+}
+
+std::size_t RulesCache::SlotKeyHash::operator()(const SlotKey& key) const {
+  const std::size_t a = std::hash<const void*>()(key.templ);
+  const std::size_t b = std::hash<const void*>()(key.rule);
+  return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+}
+
+void RulesCache::KeepTemplates(bool keep) {
+  m_templatesKept = keep;
+  m_slots.clear();
+}
+
+const TemplateInfo& RulesCache::Template(CzeScale& ctx, CzeValueObject* object, const void* templ,
+                                         const KeyRule& rule) {
+  const SlotKey key{templ, &rule};
+  const auto kept = m_slots.find(key);
+  if (kept != m_slots.end()) return kept->second;
+  return m_slots.emplace(key, AskTemplate(ctx, object, rule.key.c_str())).first->second;
+}
+
 const SectionRules& RulesCache::Section(CzeScale& ctx, const char* section) {
   const auto kept = m_sections.find(section);
   if (kept != m_sections.end()) return kept->second;

@@ -8,12 +8,15 @@
 // the file's contents as they were read.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "rules/key_class.h"
+#include "zeapi.h"
 
 class CzeScale;
 
@@ -45,6 +48,23 @@ struct ComponentSection {
   std::string section;
 };
 
+// What a template slot gives for an attribute (GetTemplateInfo); a text
+// the slot does not give is empty.
+struct TemplateInfo {
+  CzeString max;
+  CzeString min;
+  CzeString units;
+  CzeString displayName;
+  double defaultValue = 0;
+  int hasDefault = 0;
+};
+
+// What GetTemplateInfo gives for the attribute `name` of the object.
+TemplateInfo AskTemplate(CzeScale& ctx, CzeValueObject* object, const char* name);
+
+// The template GetTemplateInfo reads an object's attributes in.
+CzeTemplate TemplateOf(CzeScale& ctx, const CzeValueObject& object);
+
 class RulesCache {
  public:
   // The rules of `section`.
@@ -53,9 +73,45 @@ class RulesCache {
   // short code and class part.
   const ComponentSection& ForItemType(CzeScale& ctx, const char* shortCode, const char* classPart);
 
+  // Template slots are kept only within one Scale call, while the project
+  // stays the same, from KeepTemplates(true) to KeepTemplates(false).
+  void KeepTemplates(bool keep);
+  bool TemplatesKept() const { return m_templatesKept; }
+  // What GetTemplateInfo gives for the rule's attribute of an object whose
+  // template is `templ` (its Identity()).
+  const TemplateInfo& Template(CzeScale& ctx, CzeValueObject* object, const void* templ,
+                               const KeyRule& rule);
+
  private:
+  struct SlotKey {
+    const void* templ;
+    const KeyRule* rule;
+    bool operator==(const SlotKey&) const = default;
+  };
+  struct SlotKeyHash {
+    std::size_t operator()(const SlotKey& key) const;
+  };
   std::unordered_map<std::string, SectionRules> m_sections;
   std::unordered_map<std::string, ComponentSection> m_itemTypes;
+  bool m_templatesKept = false;
+  std::unordered_map<SlotKey, TemplateInfo, SlotKeyHash> m_slots;
+};
+
+// Keeps template slots for the life of the guard (a Scale call); nothing
+// for a null cache.
+class KeptTemplates {
+ public:
+  explicit KeptTemplates(RulesCache* cache) : m_cache(cache) {
+    if (m_cache) m_cache->KeepTemplates(true);
+  }
+  ~KeptTemplates() {
+    if (m_cache) m_cache->KeepTemplates(false);
+  }
+  KeptTemplates(const KeptTemplates&) = delete;
+  KeptTemplates& operator=(const KeptTemplates&) = delete;
+
+ private:
+  RulesCache* m_cache;
 };
 
 // The rules of `section` read from the context's rules file now.

@@ -20,21 +20,8 @@ constexpr double kWholeNumberThreshold = 0.3;
 
 using Units = char[128];
 
-struct TemplateInfo {
-  CzeString max;
-  CzeString min;
-  CzeString units;
-  CzeString displayName;
-  double defaultValue = 0;
-  int hasDefault = 0;
-};
-
-TemplateInfo AskTemplate(CzeScale& ctx, CzeValueObject* object, const char* name) {
-  TemplateInfo info;
-  info.hasDefault = ctx.GetTemplateInfo(object, name, info.max, info.min, &info.defaultValue,
-                                        info.units, info.displayName);
-  return info;
-}
+using zescale::AskTemplate;
+using zescale::TemplateInfo;
 
 // A scaled value that is not finite (the law overflowed) cannot be stored:
 // the value is kept, the record shows it, and the error report says so.
@@ -132,7 +119,10 @@ void ConvertToTemplateUnits(const TemplateInfo& info, Units& units, double* scal
   text_copy(units, info.units.Str());
 }
 
-void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* object, double factor) {
+// `templ` is the object's template when `kept` keeps template slots, else
+// null.
+void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* object, double factor,
+              zescale::RulesCache* kept, const void* templ) {
   const char* const key = rule.key.c_str();
   if (rule.remove) {
     zescale::FormatLine(ctx, "||%s||deleted\n", key);
@@ -142,7 +132,9 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
   }
   const double exponent = rule.exponent;
 
-  const TemplateInfo info = AskTemplate(ctx, object, key);
+  TemplateInfo asked;
+  const TemplateInfo& info =
+      templ ? kept->Template(ctx, object, templ, rule) : (asked = AskTemplate(ctx, object, key));
   Original original;
   if (!ReadOriginal(object, key, info, original)) return;
 
@@ -208,6 +200,12 @@ int CzeScale::UpdateComponent(const char* section, CzeValueObject* object, doubl
   const zescale::SectionRules& rules =
       kept ? kept->Section(*this, section) : (read = zescale::ReadSectionRules(*this, section));
   if (!rules.found) return 0;
-  for (const zescale::KeyRule& rule : rules.keys) ScaleKey(*this, rule, object, factor);
+  // The template is found once for all the keys.
+  const void* templ = kept && kept->TemplatesKept() && !rules.keys.empty()
+                          ? zescale::TemplateOf(*this, *object).Identity()
+                          : nullptr;
+  for (const zescale::KeyRule& rule : rules.keys) {
+    ScaleKey(*this, rule, object, factor, kept, templ);
+  }
   return 1;
 }

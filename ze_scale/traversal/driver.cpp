@@ -11,6 +11,7 @@
 #include "context/report_line.h"
 #include "keydata32.h"
 #include "pgwin.h"
+#include "rules/rules_cache.h"
 #include "textnum32.h"
 #include "traversal/object_names.h"
 #include "ze_scale.h"
@@ -171,6 +172,7 @@ float ScaleStreamsAndRates(CzeScale& ctx, double factor) {
 
 int CzeScale::Scale(double factor, double cm, double mm, CzeString fromFrequency,
                     CzeString toFrequency, int report, CStrList voltages, int electrical) {
+  const zescale::KeptTemplates templates(KeptRules());
   StoreSettings(*this, cm, mm, fromFrequency, toFrequency, report, voltages, electrical);
   OpenJob(*this, factor);
   const CStrList names = AreaNames(*this);
@@ -186,6 +188,7 @@ int CzeScale::Scale(double factor, double cm, double mm, CzeString fromFrequency
 
 int CzeScale::Scale(const KORVAN_ANALYZER& areas, double cm, double mm, CzeString fromFrequency,
                     CzeString toFrequency, int report, CStrList voltages, int electrical) {
+  const zescale::KeptTemplates templates(KeptRules());
   StoreSettings(*this, cm, mm, fromFrequency, toFrequency, report, voltages, electrical);
   OpenJob(*this, HeaderFactor(areas));
   const CStrList names = AreaNames(*this);
