@@ -26,9 +26,13 @@ fs::path Moved(const fs::path& path, const fs::path& from, const fs::path& to) {
   return (to / relative).lexically_normal();
 }
 
-// Copies a file byte for byte, so that a failure tells its own reason (a
-// full disk, a file-size limit) rather than the one a kernel copy call
-// reports. Empty on success.
+// Copies a file by the kernel's copy call, which moves the bytes without
+// passing them through the process. Where that call stops short (a full
+// disk, a file-size limit, files it does not copy), the rest is copied byte
+// for byte, so that a failure tells its own reason rather than the one the
+// kernel copy call reports. Empty on success. The copy is not synced here:
+// the job saves over the project's copy (a save syncs what it writes), and
+// Finish syncs the copies before the folder is put in place.
 std::string CopyFile(const fs::path& from, const fs::path& to) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return from.string() + ": " + std::strerror(errno);
@@ -39,6 +43,14 @@ std::string CopyFile(const fs::path& from, const fs::path& to) {
     const int error = errno;
     ::close(in);
     return std::strerror(error);
+  }
+  // Both files' offsets move by what the call copied; the loop below goes
+  // on from there.
+  constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kMostAtOnce, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
   }
   char buffer[64 * 1024];
   int error = 0;
@@ -57,9 +69,17 @@ std::string CopyFile(const fs::path& from, const fs::path& to) {
     }
     if (error != 0) break;
   }
-  if (error == 0 && ::fsync(out) != 0) error = errno;
   if (::close(out) != 0 && error == 0) error = errno;
   ::close(in);
+  return error == 0 ? std::string() : std::strerror(error);
+}
+
+// Syncs a file to the disk. Empty on success.
+std::string SyncFile(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  int error = ::fsync(fd) == 0 ? 0 : errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
   return error == 0 ? std::string() : std::strerror(error);
 }
 
@@ -89,8 +109,10 @@ bool OutputStage::Begin(JobInputs& inputs, std::string* fault) {
   const fs::path project = m_staged / inputs.projectFile.filename();
   std::string failed = CopyFile(inputs.projectFile, project);
   kill_point("output: project copied");
+  m_copies = {project};
   if (failed.empty() && fs::exists(inputs.projinfo, ec)) {
     failed = CopyFile(inputs.projinfo, m_staged / "projinfo");
+    m_copies.push_back(m_staged / "projinfo");
   }
   if (!failed.empty()) {
     *fault = m_final.string() + ": the project cannot be copied there: " + failed;
@@ -113,6 +135,12 @@ void OutputStage::Restore(JobInputs& inputs) const {
 
 bool OutputStage::Finish(std::string* fault) {
   if (m_staged.empty()) return true;
+  for (const auto& copy : m_copies) {
+    if (const std::string failed = SyncFile(copy); !failed.empty()) {
+      *fault = m_final.string() + ": the project cannot be copied there: " + failed;
+      return false;
+    }
+  }
   kill_point("output: before the rename");
   // An empty DIR that was there is replaced; one that gained files
   // meanwhile is not, and the job's copy goes (the project is unchanged).

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "inputs.h"
 
@@ -29,12 +30,14 @@ class OutputStage {
   void Restore(JobInputs& inputs) const;
   // The folder the job writes in now.
   const std::filesystem::path& Folder() const { return m_staged; }
-  // Renames the temporary folder into place as DIR.
+  // Syncs the copies to the disk and renames the temporary folder into
+  // place as DIR.
   bool Finish(std::string* fault);
 
  private:
   std::filesystem::path m_final;
   std::filesystem::path m_staged;
+  std::vector<std::filesystem::path> m_copies;  // of project.json and projinfo
   bool m_finished = false;
 };
 
