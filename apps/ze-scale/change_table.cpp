@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -19,17 +21,40 @@ std::string Number(const std::optional<double>& value) {
   return value ? ExactNumber(*value) : std::string();
 }
 
-// A field in double quotes when it holds a comma, a quote or a line end
-// (and when it starts or ends with a blank, which some readers trim).
 constexpr auto kQuoted = [] {
   std::array<bool, 256> quoted{};
   for (const unsigned char c : {',', '"', '\r', '\n'}) quoted[c] = true;
   return quoted;
 }();
 
+// Whether any of the eight bytes of `word` is `byte`.
+constexpr bool HasByte(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (0x0101010101010101ull * byte);
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// Whether the field holds a character that makes it quoted; eight bytes a
+// step.
+bool NeedsQuotes(std::string_view field) {
+  std::size_t i = 0;
+  for (; i + 8 <= field.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, field.data() + i, sizeof word);
+    if (HasByte(word, ',') || HasByte(word, '"') || HasByte(word, '\r') || HasByte(word, '\n')) {
+      return true;
+    }
+  }
+  for (; i < field.size(); ++i) {
+    if (kQuoted[static_cast<unsigned char>(field[i])]) return true;
+  }
+  return false;
+}
+
+// A field in double quotes when it holds a comma, a quote or a line end
+// (and when it starts or ends with a blank, which some readers trim).
 void PutCsvField(std::string& out, std::string_view field) {
-  bool quote = !field.empty() && (field.front() == ' ' || field.back() == ' ');
-  for (const char c : field) quote |= kQuoted[static_cast<unsigned char>(c)];
+  const bool quote =
+      !field.empty() && (field.front() == ' ' || field.back() == ' ' || NeedsQuotes(field));
   if (!quote) {
     out += field;
     return;
@@ -42,10 +67,28 @@ void PutCsvField(std::string& out, std::string_view field) {
   out += '"';
 }
 
-void PutCsv(std::string& out, const ChangeRow& row) {
-  const std::string_view fields[] = {
-      row.area,     row.object, row.attribute, row.oldValue,
-      row.newValue, row.units,  row.currency,  StatusName(row.status)};
+// A field as the last row had it is written as it was then.
+void PutRepeatedField(std::string& out, std::string_view field, std::string& last,
+                      std::string& written) {
+  if (field != last || written.empty()) {
+    last = field;
+    written.clear();
+    PutCsvField(written, field);
+  }
+  out += written;
+}
+
+}  // namespace
+
+void ChangeTableWriter::PutCsv(const ChangeRow& row) {
+  std::string& out = m_buffer;
+  // The rows of an object follow one another: its area and name repeat.
+  PutRepeatedField(out, row.area, m_area, m_areaField);
+  out += ',';
+  PutRepeatedField(out, row.object, m_object, m_objectField);
+  out += ',';
+  const std::string_view fields[] = {row.attribute, row.oldValue, row.newValue,
+                                     row.units,     row.currency, StatusName(row.status)};
   for (const auto field : fields) {
     PutCsvField(out, field);
     out += ',';
@@ -57,6 +100,8 @@ void PutCsv(std::string& out, const ChangeRow& row) {
   PutCsvField(out, row.note);
   out += "\r\n";
 }
+
+namespace {
 
 void PutJsonLine(std::string& out, const ChangeRow& row) {
   Json object;
@@ -97,7 +142,7 @@ ChangeTableWriter::~ChangeTableWriter() {
 
 void ChangeTableWriter::Write(const ChangeRow& row) {
   if (m_format == ChangesFormat::Csv) {
-    PutCsv(m_buffer, row);
+    PutCsv(row);
   } else {
     PutJsonLine(m_buffer, row);
   }

@@ -28,12 +28,15 @@ class ChangeTableWriter {
 
  private:
   void Flush();
+  void PutCsv(const ChangeRow& row);
 
   std::filesystem::path m_file;
   ChangesFormat m_format;
   std::FILE* m_out = nullptr;
   bool m_failed = false;
   std::string m_buffer;
+  // The last row's area and object, and their fields as written.
+  std::string m_area, m_areaField, m_object, m_objectField;
 };
 
 }  // namespace zecli

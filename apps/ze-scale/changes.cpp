@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -39,6 +40,8 @@ unsigned char Fold(char c) {
 // them.
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Names are mostly spelled alike: the bytes are compared first.
+  if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i] && Fold(a[i]) != Fold(b[i])) return false;
   }
@@ -113,11 +116,9 @@ bool SameValue(const Value& old, const Value& now) {
   return old.text == now.text && old.units == now.units;
 }
 
-// The fields every row of a value has: where it is, and what it was and is.
-void SetValues(ChangeRow& row, std::string_view area, std::string_view object,
-               std::string_view attribute, const Value& old, const Value& now) {
-  row.area = area;
-  row.object = object;
+// The fields every row of a value has: the attribute, and what it was and
+// is (the area and the object are set apart, once an object).
+void SetValues(ChangeRow& row, std::string_view attribute, const Value& old, const Value& now) {
   row.attribute = attribute;
   row.oldValue = old.text;
   row.newValue = now.text;
@@ -177,15 +178,38 @@ class NameTable {
   }
   std::size_t Size() const { return m_names.size(); }
 
-  // found[i]: the first member of `object` named as name i, or none.
-  void Find(const View& object, std::vector<View>& found) const {
-    found.assign(m_names.size(), View());
+  // The members of one object found by name position: the first member of
+  // each name. Read again for each object, without emptying every place.
+  class Found {
+   public:
+    const View& operator[](std::size_t at) const {
+      static const View kNoMember;
+      return at < m_stamps.size() && m_stamps[at] == m_stamp ? m_members[at] : kNoMember;
+    }
+
+   private:
+    friend class NameTable;
+    std::vector<View> m_members;
+    std::vector<std::uint32_t> m_stamps;  // m_stamp where the place holds this object's member
+    std::uint32_t m_stamp = 0;
+  };
+
+  void Find(const View& object, Found& found) const {
+    if (found.m_members.size() < m_names.size()) {
+      found.m_members.resize(m_names.size());
+      found.m_stamps.resize(m_names.size(), found.m_stamp);
+    }
+    if (++found.m_stamp == 0) {  // wrapped: every place is emptied once
+      std::fill(found.m_stamps.begin(), found.m_stamps.end(), 0);
+      found.m_stamp = 1;
+    }
     std::size_t left = m_names.size();
     for (std::size_t i = 0, size = object.IsObject() ? object.Size() : 0; i < size && left; ++i) {
       View member = object[i];
       const std::size_t at = Position(member.Key());
-      if (at == kNone || found[at].Exists()) continue;
-      found[at] = std::move(member);
+      if (at == kNone || found.m_stamps[at] == found.m_stamp) continue;
+      found.m_members[at] = std::move(member);
+      found.m_stamps[at] = found.m_stamp;
       --left;
     }
   }
@@ -193,11 +217,16 @@ class NameTable {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
  private:
+  // Folds the first and the last eight bytes (letters made one case by their
+  // 0x20 bit, which names equal without regard to case share) and the size.
   static std::size_t Hash(std::string_view name) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (const char c : name) {
-      h = (h ^ Fold(c)) * 1099511628211ull;
-    }
+    constexpr std::uint64_t kCase = 0x2020202020202020ull;
+    std::uint64_t head = 0, tail = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    std::memcpy(&head, name.data(), n);
+    std::memcpy(&tail, name.data() + name.size() - n, n);
+    std::uint64_t h = ((head | kCase) * 0x9E3779B97F4A7C15ull) ^ (tail | kCase) ^ name.size();
+    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull;
     return static_cast<std::size_t>(h ^ (h >> 29));
   }
   std::size_t Position(std::string_view name) const {
@@ -325,25 +354,27 @@ class Finder {
       ReadValue(m_old[kQuotedAt], m_oldValue);
       quoted = m_oldValue.number.has_value();
     }
+    m_row.area = object.area;
+    m_row.object = object.name;
     // At factor 1 the rules pass reads, writes or reports nothing unless a
     // CM or MM factor asks for it.
     if (relocating && m_settings.cm == 1 && m_settings.mm == 1) {
-      ElectricalRows(object, plan, nullptr, sink);
+      ElectricalRows(plan, nullptr, sink);
       return;
     }
     for (const auto& visit : plan.visits[quoted]) {
       if (Row(object, plan, visit, factor)) sink(m_row);
     }
-    ElectricalRows(object, plan, &plan.shown[quoted], sink);
+    ElectricalRows(plan, &plan.shown[quoted], sink);
   }
 
  private:
   static constexpr std::size_t kQuotedAt = 0;
 
-  // Emptied for the next row; its texts keep their room.
+  // Emptied for the next row of the same object; its texts keep their room.
   static void Clear(ChangeRow& row) {
-    for (std::string* text : {&row.area, &row.object, &row.attribute, &row.oldValue, &row.newValue,
-                              &row.units, &row.currency, &row.note}) {
+    for (std::string* text :
+         {&row.attribute, &row.oldValue, &row.newValue, &row.units, &row.currency, &row.note}) {
       text->clear();
     }
     row.oldNumber.reset();
@@ -421,7 +452,7 @@ class Finder {
     if (!old.present && !now.present) return false;
     ChangeRow& row = m_row;
     Clear(row);
-    SetValues(row, object.area, object.name, visit.key, old, now);
+    SetValues(row, visit.key, old, now);
     const Value& shown = now.present ? now : old;
     const SlotItems& slot = SlotOf(plan, object, visit);
     row.units = !shown.units.empty() ? shown.units : old.units;
@@ -479,8 +510,7 @@ class Finder {
   // a row of its own: they follow the target site, as relocated values do.
   // `shown` tells by name the visits whose rows were written (none: no
   // visits).
-  void ElectricalRows(const WalkedObject& object, const Plan& plan, const std::vector<char>* shown,
-                      const ChangeSink& sink) {
+  void ElectricalRows(const Plan& plan, const std::vector<char>* shown, const ChangeSink& sink) {
     for (std::size_t i = 0; i < std::size(kElectricalAttributes); ++i) {
       const std::size_t at = plan.electrical[i];
       if (shown && (*shown)[at]) continue;
@@ -492,7 +522,7 @@ class Finder {
       if (now.present && SameValue(old, now)) continue;
       ChangeRow& row = m_row;
       Clear(row);
-      SetValues(row, object.area, object.name, kElectricalAttributes[i], old, now);
+      SetValues(row, kElectricalAttributes[i], old, now);
       row.units = now.present && !now.units.empty() ? now.units : old.units;
       row.status = now.present ? ChangeStatus::Relocated : ChangeStatus::Deleted;
       // A power or voltage that changed units: the units column has the new
@@ -509,7 +539,7 @@ class Finder {
   const JobSettings& m_settings;
   std::unordered_map<std::string, Plan> m_plans;
   std::string m_id;
-  std::vector<View> m_old, m_now;  // the attributes of the object, by name position
+  NameTable::Found m_old, m_now;  // the attributes of the object, by name position
   Value m_oldValue, m_nowValue;
   ChangeRow m_row;
   std::map<std::string, std::vector<std::string>> m_keys;
@@ -567,7 +597,9 @@ class StreamRows {
         ReadValue(value, newValue);
         if (SameValue(oldValue, newValue)) continue;
         ChangeRow row;
-        SetValues(row, area, shown, key, oldValue, newValue);
+        row.area = area;
+        row.object = shown;
+        SetValues(row, key, oldValue, newValue);
         row.units = newValue.units.empty() ? oldValue.units : newValue.units;
         row.currency = newValue.currency;
         row.status = oldValue.present ? ChangeStatus::Scaled : ChangeStatus::DefaultAdded;

@@ -74,6 +74,33 @@ TEST_F(ChangesTest, EveryVisitedAttributeHasARowWithItsStatus) {
       << run.out;
 }
 
+// The law's three figures decide a hold: a value the law puts just past a
+// limit is held only when its rounded figures are past it too.
+TEST_F(ChangesTest, ALawValueNextToALimitIsHeldByItsRoundedFigures) {
+  const struct {
+    const char* factor;
+    const char* flowRow;   // Max 150: 100 x factor
+    const char* powerRow;  // Min 50: 60 / factor
+  } cases[] = {
+      {"1.5004", "100,150,GPM,,scaled,,,", "60,50,HP,,held-min,40,50,"},
+      {"1.506", "100,100,GPM,,held-max,151,150,", "60,50,HP,,held-min,39.8,50,"},
+      {"1.2005", "100,120,GPM,,scaled,,,", "60,50,HP,,scaled,,,"},
+      {"1.202", "100,120,GPM,,scaled,,,", "60,50,HP,,held-min,49.9,50,"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(work / "out");
+    const Outcome run = Scale({"small", "--rules", "rules.txt", "-f", c.factor, "-o", "out"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string table = zetest::ReadFile(work / "out" / "scale.csv");
+    EXPECT_NE(table.find(std::string(",CpLiquidFlowRate,") + c.flowRow + "\r\n"), std::string::npos)
+        << c.factor << "\n"
+        << table;
+    EXPECT_NE(table.find(std::string(",CpDriverPower,") + c.powerRow + "\r\n"), std::string::npos)
+        << c.factor << "\n"
+        << table;
+  }
+}
+
 TEST_F(ChangesTest, FactorOneRelocatesAndJsonLinesKeepNumbers) {
   const Outcome run = Scale({"small", "--rules", "rules.txt", "-f", "1", "--mm", "1.5", "--changes",
                              "changes.jsonl", "--changes-format", "json", "-q"});
