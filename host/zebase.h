@@ -180,6 +180,13 @@ class CzeValueObject : public CzeObject {
   // units is read without making its list text.
   int GetTextHead(const char* name, char* first, std::size_t firstSize, char* rest,
                   std::size_t restSize) const;
+  // GetTextHead for a caller that reads the first item as a number: where
+  // the first item is the text of the attribute's number (a number with
+  // plain units, as GetTextHead tells them), the number itself goes into
+  // *number, `first` is not written and the result is 2. Otherwise the
+  // same as GetTextHead.
+  int GetNumberHead(const char* name, double* number, char* first, std::size_t firstSize,
+                    char* rest, std::size_t restSize) const;
   // As GetNumber, then the inherited attributes of the object.
   int GetNumberWithInheritance(const char* name, double& number, char* units,
                                std::size_t unitsSize) const;

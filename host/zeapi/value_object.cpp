@@ -92,22 +92,37 @@ bool IsListBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A number whose units stand in a list text as they are (no quotes): its
 // text form is "<number>, <units>" (or the number alone), so its first item
-// is the number text and the rest the units. False, with nothing written,
-// for any other value and when either text would not fit whole.
+// is the number text and the rest the units. False for any other value.
+bool PlainNumber(const Value& value, std::string_view* units) {
+  if (!zemodel::HoldsNumber(value)) return false;
+  *units = zemodel::UnitsOf(value);
+  return units->empty() ||
+         !(units->front() == '"' || IsListBlank(units->front()) || IsListBlank(units->back()) ||
+           units->find_first_of(std::string_view(",\0", 2)) != std::string_view::npos);
+}
+
+// Whether a number text of `numberSize` characters and the units fit whole.
+bool HeadFits(std::size_t numberSize, std::string_view units, std::size_t firstSize,
+              std::size_t restSize) {
+  const std::size_t textSize = numberSize + (units.empty() ? 0 : 2 + units.size());
+  return textSize < restSize && numberSize < firstSize;
+}
+
+// The longest number text: the shortest form of a double takes at most 24
+// characters ("-2.2250738585072014e-308"), a 64-bit whole number 20.
+constexpr std::size_t kLongestNumberText = 24;
+
+// The number's first item and the rest, as its text form gives them. False,
+// with nothing written, for any other value and when either text would not
+// fit whole.
 bool NumberHead(const Value& value, char* first, std::size_t firstSize, char* rest,
                 std::size_t restSize) {
-  if (!first || firstSize == 0 || !rest || restSize == 0 || !zemodel::HoldsNumber(value)) {
-    return false;
-  }
-  const std::string_view units = zemodel::UnitsOf(value);
-  if (!units.empty() &&
-      (units.front() == '"' || IsListBlank(units.front()) || IsListBlank(units.back()) ||
-       units.find_first_of(std::string_view(",\0", 2)) != std::string_view::npos)) {
+  std::string_view units;
+  if (!first || firstSize == 0 || !rest || restSize == 0 || !PlainNumber(value, &units)) {
     return false;
   }
   const std::string number = zemodel::NumberText(value);
-  const std::size_t textSize = number.size() + (units.empty() ? 0 : 2 + units.size());
-  if (textSize >= restSize || number.size() >= firstSize) return false;
+  if (!HeadFits(number.size(), units, firstSize, restSize)) return false;
   text_copy(first, firstSize, number);
   text_copy(rest, restSize, units);
   return true;
@@ -124,6 +139,23 @@ int CzeValueObject::GetTextHead(const char* name, char* first, std::size_t first
   if (rest && restSize > 0) text_copy(rest, restSize, zemodel::TextForm(*value));
   list_pop_first(rest, first, firstSize);
   return 1;
+}
+
+int CzeValueObject::GetNumberHead(const char* name, double* number, char* first,
+                                  std::size_t firstSize, char* rest, std::size_t restSize) const {
+  const zemodel::Node* node = Node();
+  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
+  if (!value) return 0;
+  // The shortest text of a number reads back as the very number, so it is
+  // not made when it fits whatever its length.
+  std::string_view units;
+  if (number && first && firstSize > 0 && rest && restSize > 0 && PlainNumber(*value, &units) &&
+      HeadFits(kLongestNumberText, units, firstSize, restSize)) {
+    *number = zemodel::NumberOf(*value);
+    text_copy(rest, restSize, units);
+    return 2;
+  }
+  return GetTextHead(name, first, firstSize, rest, restSize);
 }
 
 int CzeValueObject::GetValue(const char* name, CzeString& text) const {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "sample_project.h"
 #include "support/test_support.h"
+#include "textnum32.h"
 #include "zeapi.h"
 
 namespace {
@@ -86,13 +89,16 @@ TEST_F(AttributeValues, TextFormsAreListTexts) {
 
 // GetTextHead gives what GetText and then list_pop_first give, for numbers
 // with units that a list text must quote, texts, lists and buffers too
-// small for the whole text or its first item.
+// small for the whole text or its first item. GetNumberHead gives the same,
+// or the very number the first item reads as.
 TEST(AttributeTextHead, IsTheTextFormWithItsFirstItemTakenOff) {
   const std::string longUnits(120, 'U');
   const std::string json = R"({"areas": [{"name": "AREA    A", "components": [
       {"name": "PUMP          P-1", "class": 1205, "attributes": {
         "Plain": {"value": 20.5, "units": "FEET"}, "Whole": 2, "Negative": -7,
         "Huge": 18446744073709551615, "MinusZero": -0.0, "Tiny": 1e-7,
+        "Longest": {"value": -2.2250738585072014e-308, "units": "M"},
+        "Lowest": -9223372036854775808, "Third": 0.33333333333333331,
         "Comma": {"value": 3, "units": "A,B"}, "Quote": {"value": 3, "units": "\"IN"},
         "InnerQuote": {"value": 3, "units": "I\"N"},
         "LeadingBlank": {"value": 3, "units": " IN"}, "TrailingTab": {"value": 3, "units": "IN\t"},
@@ -103,9 +109,10 @@ TEST(AttributeTextHead, IsTheTextFormWithItsFirstItemTakenOff) {
   const auto project = zetest::LoadProject(json);
   CzeProjectObject component("PUMP          P-1", 1205, *project, 0);
   ASSERT_TRUE(component.IsValid());
-  const char* names[] = {"Plain", "Whole", "Negative",   "Huge",         "MinusZero",   "Tiny",
-                         "Comma", "Quote", "InnerQuote", "LeadingBlank", "TrailingTab", "Nul",
-                         "Empty", "Long",  "Text",       "Blank",        "List",        "Missing"};
+  const char* names[] = {
+      "Plain", "Whole",      "Negative",     "Huge",        "MinusZero", "Tiny",   "Comma",
+      "Quote", "InnerQuote", "LeadingBlank", "TrailingTab", "Nul",       "Empty",  "Long",
+      "Text",  "Blank",      "List",         "Missing",     "Longest",   "Lowest", "Third"};
   const std::pair<std::size_t, std::size_t> sizes[] = {{128, 128}, {3, 128}, {128, 6}, {128, 1}};
   for (const char* name : names) {
     for (const auto& [firstSize, restSize] : sizes) {
@@ -118,8 +125,34 @@ TEST(AttributeTextHead, IsTheTextFormWithItsFirstItemTakenOff) {
       EXPECT_EQ(component.GetTextHead(name, first, firstSize, rest, restSize), found) << name;
       EXPECT_STREQ(first, expectedFirst) << name << " " << firstSize << " " << restSize;
       EXPECT_STREQ(rest, expectedRest) << name << " " << firstSize << " " << restSize;
+
+      double number = -1;
+      char numberFirst[128] = "-";
+      char numberRest[128] = "-";
+      const int head =
+          component.GetNumberHead(name, &number, numberFirst, firstSize, numberRest, restSize);
+      EXPECT_STREQ(numberRest, expectedRest) << name << " " << firstSize << " " << restSize;
+      if (head == 2) {
+        double read = 0;
+        ASSERT_EQ(convert_todouble(expectedFirst, &read), 0) << name;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(number), std::bit_cast<std::uint64_t>(read)) << name;
+        EXPECT_STREQ(numberFirst, "-") << name;
+      } else {
+        EXPECT_EQ(head, found) << name;
+        EXPECT_STREQ(numberFirst, expectedFirst) << name << " " << firstSize << " " << restSize;
+      }
     }
   }
+  double number = 0;
+  char item[4] = "-";
+  char units[8] = "";
+  EXPECT_EQ(component.GetNumberHead("Plain", &number, item, sizeof item, units, sizeof units), 1);
+  EXPECT_STREQ(item, "20.");  // a first item that does not fit is cut, as GetTextHead cuts it
+  char wide[32] = "-";
+  char wideUnits[32] = "";
+  EXPECT_EQ(component.GetNumberHead("Plain", &number, wide, 32, wideUnits, 32), 2);
+  EXPECT_EQ(number, 20.5);
+  EXPECT_STREQ(wideUnits, "FEET");
   char first[8] = "";
   char rest[32] = "";
   EXPECT_EQ(component.GetTextHead("Plain", first, sizeof first, rest, sizeof rest), 1);

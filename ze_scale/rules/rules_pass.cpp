@@ -68,7 +68,10 @@ bool ReadOriginal(CzeValueObject* object, const char* key, const TemplateInfo& i
                   Original& original) {
   // The attribute's text form is a list text: the number, then its units.
   char item[128];
-  if (object->GetTextHead(key, item, sizeof item, original.units, sizeof original.units)) {
+  const int head = object->GetNumberHead(key, &original.value, item, sizeof item, original.units,
+                                         sizeof original.units);
+  if (head == 2) return true;  // the number itself
+  if (head == 1) {
     if (item[0] == '\0' || zescale::SameNoCase(item, " ")) return false;
     return convert_todouble(item, &original.value) == 0;
   }
