@@ -200,6 +200,7 @@ std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name
   // A byte order mark, which some editors put before UTF-8 text, is not
   // part of the JSON; the file is saved without it.
   if (doc->source.compare(0, 3, "\xEF\xBB\xBF") == 0) doc->source.erase(0, 3);
+  doc->source.reserve(doc->source.size() + kReadPadding);
   Problem problem;
   std::size_t offset = 0;
   switch (ReadValues(*doc, &problem, &offset)) {

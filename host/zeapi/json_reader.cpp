@@ -1,5 +1,7 @@
-// Reading a JSON text into values: RapidJSON's iterative reader, its events
-// turned into values in the document's arena.
+// Reading a JSON text into values: simdjson's on-demand parser for the texts
+// project files hold (FastReader), RapidJSON's iterative reader for any
+// other text and to tell what is wrong, its events turned into values in
+// the document's arena.
 //
 // The reader validates the text (syntax, UTF-8) and hands over each token;
 // numbers come as their text (kParseNumbersAsStringsFlag), so they are
@@ -8,7 +10,9 @@
 // block of pointers, when it closes.
 #include "json_reader.h"
 
+#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <simdjson.h>
 
 #include <algorithm>
 
@@ -32,6 +36,37 @@ std::string_view RawString(const char* base, std::size_t end) {
     if (slashes % 2 == 0) return {base + p + 1, close - p - 1};
   }
   return {};
+}
+
+// The first member (in file order) that repeats the exact name of an
+// earlier member of its object, or null (`order` is scratch). Objects of a handful of members
+// are compared pair by pair; larger ones through their names sorted.
+const Value* Repeated(Value* const* members, std::size_t count, std::vector<std::size_t>& order) {
+  constexpr std::size_t kPairwise = 16;
+  if (count <= kPairwise) {
+    for (std::size_t i = 1; i < count; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (members[i]->Key() == members[j]->Key()) return members[i];
+      }
+    }
+    return nullptr;
+  }
+  order.resize(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [members](std::size_t a, std::size_t b) {
+    const std::string_view x = members[a]->Key();
+    const std::string_view y = members[b]->Key();
+    return x < y || (x == y && a < b);
+  });
+  // In a run of equal names the second is that name's first repeat.
+  std::size_t first = count;
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::size_t at = order[i];
+    const std::size_t before = order[i - 1];
+    const bool startsRun = i < 2 || members[order[i - 2]]->Key() != members[before]->Key();
+    if (startsRun && members[at]->Key() == members[before]->Key()) first = std::min(first, at);
+  }
+  return first < count ? members[first] : nullptr;
 }
 
 // The file text as the reader's input. Unlike RapidJSON's own string
@@ -146,7 +181,8 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
     m_frames.pop_back();
     Value* const* children = m_pending.data() + frame.first;
     const std::size_t count = m_pending.size() - frame.first;
-    const Value* repeat = frame.value->type == Type::Object ? Repeated(children, count) : nullptr;
+    const Value* repeat =
+        frame.value->type == Type::Object ? Repeated(children, count, m_order) : nullptr;
     m_doc.store.SetChildren(*frame.value, children, count);
     m_pending.resize(frame.first);
     if (!repeat) return true;
@@ -158,37 +194,6 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
     problem =
         Problem{std::move(path), true, "repeats the member \"" + std::string(repeat->Key()) + "\""};
     return false;
-  }
-
-  // The first member (in file order) that repeats the exact name of an
-  // earlier member of its object, or null. Objects of a handful of members
-  // are compared pair by pair; larger ones through their names sorted.
-  const Value* Repeated(Value* const* members, std::size_t count) {
-    constexpr std::size_t kPairwise = 16;
-    if (count <= kPairwise) {
-      for (std::size_t i = 1; i < count; ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-          if (members[i]->Key() == members[j]->Key()) return members[i];
-        }
-      }
-      return nullptr;
-    }
-    m_order.resize(count);
-    for (std::size_t i = 0; i < count; ++i) m_order[i] = i;
-    std::sort(m_order.begin(), m_order.end(), [members](std::size_t a, std::size_t b) {
-      const std::string_view x = members[a]->Key();
-      const std::string_view y = members[b]->Key();
-      return x < y || (x == y && a < b);
-    });
-    // In a run of equal names the second is that name's first repeat.
-    std::size_t first = count;
-    for (std::size_t i = 1; i < count; ++i) {
-      const std::size_t at = m_order[i];
-      const std::size_t before = m_order[i - 1];
-      const bool startsRun = i < 2 || members[m_order[i - 2]]->Key() != members[before]->Key();
-      if (startsRun && members[at]->Key() == members[before]->Key()) first = std::min(first, at);
-    }
-    return first < count ? members[first] : nullptr;
   }
 
   // The path to the value just opened, through the last child of each open
@@ -229,6 +234,235 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
   std::string_view m_rawKey;
 };
 
+// The fast reader: simdjson's on-demand parser, which indexes the whole text
+// at once (syntax of the structure, UTF-8) and then walks it value by value.
+// It reads the texts every project file holds; on anything else it gives
+// up, and the text is read again by the reader above, which then decides,
+// so that both accept and refuse the same texts with the same messages:
+// nesting as deep as the bound, a member given twice, a text or name with a
+// control character or an escape the full reader refuses, a number beyond
+// what the full reader takes, a text other than an object or an array.
+static_assert(kReadPadding >= simdjson::SIMDJSON_PADDING);
+
+class FastReader {
+ public:
+  explicit FastReader(Document& doc) : m_doc(doc) {}
+
+  // True when the whole text was read into *root.
+  bool Run(std::string_view text, Value** root) {
+    const std::size_t start = text.find_first_not_of(" \t\n\r");
+    if (start == text.npos || (text[start] != '{' && text[start] != '[')) return false;
+    if (text.size() + kReadPadding > m_doc.source.capacity()) return false;
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document;
+    if (parser.iterate(text.data(), text.size(), m_doc.source.capacity()).get(document)) {
+      return false;
+    }
+    simdjson::ondemand::value value;
+    if (document.get_value().get(value)) return false;
+    Value& top = m_doc.store.NewValue();
+    // At the end of the text, nothing but blanks after the root.
+    const char* rest = nullptr;
+    if (!Fill(value, top, 0) || document.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) {
+      return false;
+    }
+    *root = &top;
+    return true;
+  }
+
+ private:
+  // Reads `json` into `value` (its key set already); `depth` objects and
+  // arrays enclose it.
+  bool Fill(simdjson::ondemand::value json, Value& value, std::size_t depth) {
+    simdjson::ondemand::json_type type;
+    if (json.type().get(type)) return false;
+    switch (type) {
+      case simdjson::ondemand::json_type::object: {
+        simdjson::ondemand::object object;
+        if (depth >= kMaxNesting || json.get_object().get(object)) return false;
+        value.type = Type::Object;
+        return Children<simdjson::ondemand::field>(
+            object, value, depth,
+            [this](simdjson::ondemand::field& field, Value& child,
+                   simdjson::ondemand::value* item) {
+              *item = field.value();
+              return Key(field.key().raw(), child);
+            });
+      }
+      case simdjson::ondemand::json_type::array: {
+        simdjson::ondemand::array array;
+        if (depth >= kMaxNesting || json.get_array().get(array)) return false;
+        value.type = Type::Array;
+        return Children<simdjson::ondemand::value>(
+            array, value, depth,
+            [](simdjson::ondemand::value& element, Value&, simdjson::ondemand::value* item) {
+              *item = element;
+              return true;
+            });
+      }
+      case simdjson::ondemand::json_type::string: {
+        simdjson::ondemand::raw_json_string raw;
+        if (json.get_raw_json_string().get(raw)) return false;
+        std::string_view text;
+        std::string_view fileText;
+        if (!Text(raw.raw(), &text, &fileText)) return false;
+        value.type = Type::String;
+        value.textData = m_doc.arena.Copy(text).data();
+        value.textSize = static_cast<std::uint32_t>(text.size());
+        if (!fileText.empty()) {
+          value.flags |= Value::kRawText;
+          m_doc.rawTexts.emplace(&value, m_doc.arena.Copy(fileText));
+        }
+        return true;
+      }
+      case simdjson::ondemand::json_type::number: {
+        std::string_view token = json.raw_json_token();
+        while (!token.empty() && IsBlank(token.back())) token.remove_suffix(1);
+        if (!IsPlainNumber(token)) return false;
+        value.textData = m_doc.arena.Copy(token).data();
+        value.textSize = static_cast<std::uint32_t>(token.size());
+        ReadNumberText(value, value.textData, token.size());
+        return true;
+      }
+      case simdjson::ondemand::json_type::boolean: {
+        bool flag = false;
+        if (json.get_bool().get(flag)) return false;
+        value.type = flag ? Type::True : Type::False;
+        return true;
+      }
+      case simdjson::ondemand::json_type::null: {
+        bool null = false;
+        if (json.is_null().get(null) || !null) return false;
+        value.type = Type::Null;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Reads the members of an object or the elements of an array, each an
+  // `Item` that `open` gives the value of (and a member its key).
+  template <typename Item, typename Items, typename Open>
+  bool Children(Items& items, Value& container, std::size_t depth, Open open) {
+    const std::size_t first = m_pending.size();
+    for (auto result : items) {
+      Item item;
+      if (std::move(result).get(item)) return false;
+      Value& child = m_doc.store.NewValue();
+      m_pending.push_back(&child);
+      simdjson::ondemand::value json;
+      if (!open(item, child, &json) || !Fill(json, child, depth + 1)) return false;
+    }
+    return Close(container, first);
+  }
+
+  // Gives the container the children read since `first`.
+  bool Close(Value& container, std::size_t first) {
+    Value* const* children = m_pending.data() + first;
+    const std::size_t count = m_pending.size() - first;
+    if (container.type == Type::Object && Repeated(children, count, m_order)) return false;
+    m_doc.store.SetChildren(container, children, count);
+    m_pending.resize(first);
+    return true;
+  }
+
+  bool Key(const char* start, Value& value) {
+    std::string_view name;
+    std::string_view fileText;
+    if (!Text(start, &name, &fileText)) return false;
+    name = m_doc.store.Name(name);
+    value.keyData = name.data();
+    value.keySize = static_cast<std::uint32_t>(name.size());
+    if (!fileText.empty()) {
+      value.flags |= Value::kRawKey;
+      m_doc.rawKeys.emplace(&value, m_doc.arena.Copy(fileText));
+    }
+    return true;
+  }
+
+  // The text of the string whose file text starts at `start` (just after
+  // its opening quote; the index found its closing quote): the file text
+  // itself when it has no escapes, left in *fileText (empty) otherwise,
+  // with the text decoded by the full reader, as it decodes escapes.
+  bool Text(const char* start, std::string_view* text, std::string_view* fileText) {
+    const char* end = start;
+    for (;; ++end) {
+      const auto c = static_cast<unsigned char>(*end);
+      if (c == '"') break;
+      if (c == '\\') return Escaped(start, text, fileText);
+      if (c < 0x20) return false;
+    }
+    *text = {start, static_cast<std::size_t>(end - start)};
+    *fileText = {};
+    return true;
+  }
+
+  bool Escaped(const char* start, std::string_view* text, std::string_view* fileText) {
+    const char* end = start;
+    while (*end != '"') end += *end == '\\' ? 2 : 1;
+    // The quotes and what they hold, read by the full reader alone.
+    const std::string_view quoted(start - 1, static_cast<std::size_t>(end - start) + 2);
+    struct Decoded : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoded> {
+      std::string text;
+      bool String(const char* data, rapidjson::SizeType length, bool) {
+        text.assign(data, length);
+        return true;
+      }
+      bool Default() { return false; }
+    } decoded;
+    rapidjson::MemoryStream stream(quoted.data(), quoted.size());
+    rapidjson::Reader reader;
+    if (!reader.Parse<rapidjson::kParseValidateEncodingFlag>(stream, decoded)) return false;
+    // The decoded text lives in the arena at once: Key() takes it from there.
+    *text = m_doc.arena.Copy(decoded.text);
+    *fileText = quoted.substr(1, quoted.size() - 2);
+    return true;
+  }
+
+  static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+  // A JSON number that the full reader takes too: it refuses a whole part
+  // of more than about 308 digits and an exponent past about 308 (both a
+  // double's range), so longer ones are left to it.
+  static bool IsPlainNumber(std::string_view text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    if (i < n && text[i] == '-') ++i;
+    const std::size_t whole = i;
+    if (i < n && text[i] == '0') {
+      ++i;
+    } else if (i < n && text[i] >= '1' && text[i] <= '9') {
+      while (i < n && IsDigit(text[i])) ++i;
+    } else {
+      return false;
+    }
+    if (i - whole > 300) return false;
+    if (i < n && text[i] == '.') {
+      ++i;
+      if (i >= n || !IsDigit(text[i])) return false;
+      while (i < n && IsDigit(text[i])) ++i;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+      ++i;
+      const bool negative = i < n && text[i] == '-';
+      if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+      if (i >= n || !IsDigit(text[i])) return false;
+      long exponent = 0;
+      while (i < n && IsDigit(text[i])) {
+        if (exponent < 1000) exponent = exponent * 10 + (text[i] - '0');
+        ++i;
+      }
+      if (!negative && exponent > 300) return false;
+    }
+    return i == n;
+  }
+
+  Document& m_doc;
+  std::vector<Value*> m_pending;     // children of the open objects and arrays
+  std::vector<std::size_t> m_order;  // scratch for Repeated
+};
+
 }  // namespace
 
 namespace {
@@ -263,6 +497,10 @@ ReadOutcome Read(Document& doc, std::string_view text, Value** root, Problem* pr
 }  // namespace
 
 ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset) {
+  if (FastReader(doc).Run(doc.source, &doc.root)) return ReadOutcome::Read;
+  // What the fast reader left is not used (it stays in the arena).
+  doc.rawKeys.clear();
+  doc.rawTexts.clear();
   return Read(doc, doc.source, &doc.root, problem, offset);
 }
 

@@ -16,6 +16,11 @@ constexpr std::size_t kMaxNesting = 512;
 
 enum class ReadOutcome { Read, NotJson, Refused };
 
+// Bytes that the text to ReadValues must have room for after its end (its
+// capacity), for the fast reader's wide loads; without them it reads
+// slower.
+constexpr std::size_t kReadPadding = 64;
+
 // Reads doc.source into doc.root. NotJson: the text is not JSON (*offset
 // tells how far it was read); Refused: JSON nested deeper than kMaxNesting
 // or with a member given twice in one object (the parsed model would keep

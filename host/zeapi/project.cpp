@@ -18,11 +18,12 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* erro
     *error = path + ": cannot be read: " + std::strerror(errno);
     return false;
   }
-  // Read straight into a text of the file's size: a text that grew as it
-  // was read would hold up to twice the file at its peak.
+  // Read straight into a text of the file's size (and the room the reader
+  // wants after it): a text that grew as it was read would hold up to twice
+  // the file at its peak.
   std::error_code sizeError;
   const auto size = std::filesystem::file_size(path, sizeError);
-  if (!sizeError) text->reserve(static_cast<std::size_t>(size));
+  if (!sizeError) text->reserve(static_cast<std::size_t>(size) + zemodel::kReadPadding);
   char buffer[65536];
   std::size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);

@@ -60,6 +60,35 @@ TEST(FaithfulSave, NumbersAndTextsKeepTheirFileText) {
   EXPECT_EQ(text.Str(), "2.25, FEET");
 }
 
+// Every form a number or a text may take in the file, up to the limits of
+// what the reader takes, is read and written back as it was.
+TEST(FaithfulSave, EveryFormOfNumberAndTextKeepsItsFileText) {
+  const std::string digits = "1" + std::string(299, '0');
+  const std::string cases[] = {"0",
+                               "-0",
+                               "-0.0e-5000",
+                               "1E+300",
+                               "1e301",
+                               "1e308",
+                               "2.5E-400",
+                               "18446744073709551616",
+                               "-9223372036854775809",
+                               digits,
+                               digits + "0000",
+                               "true",
+                               "null",
+                               "\"\"",
+                               "\"\\u00e9\\ud83d\\ude00\"",
+                               "\"\\/\\\"\\\\\\b\\f\\n\\r\\t\"",
+                               "\"caf\xC3\xA9 \x7F\"",
+                               "[]",
+                               "{}"};
+  for (const std::string& value : cases) {
+    const std::string json = "{\n  \"k\\u0065y\": " + value + ",\n  \"v\": " + value + "\n}\n";
+    EXPECT_EQ(Saved(json), json);
+  }
+}
+
 TEST(FaithfulSave, OnlyTheValuesSetAreWrittenAnew) {
   const std::string json = R"({
   "areas": [

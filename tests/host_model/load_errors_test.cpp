@@ -144,6 +144,47 @@ TEST(ProjectLoad, RefusesTextThatIsNotJson) {
   for (const RefusedFile& file : cases) EXPECT_EQ(Refusal(file.json), file.message) << file.json;
 }
 
+// Texts outside the JSON grammar, or beyond what the reader takes, each
+// where a project file could hold it: none is taken, however it is read.
+TEST(ProjectLoad, RefusesEveryTextOutsideTheGrammar) {
+  const std::string cases[] = {"{\"a\": 1,}",
+                               "{\"a\": [1,]}",
+                               "{\"a\": [1 2]}",
+                               "{\"a\" 1}",
+                               "{\"a\": }",
+                               "{1: 2}",
+                               "{\"a\": [}",
+                               "{\"a\": 01}",
+                               "{\"a\": 1.}",
+                               "{\"a\": .5}",
+                               "{\"a\": -}",
+                               "{\"a\": 1e}",
+                               "{\"a\": +1}",
+                               "{\"a\": 1x}",
+                               "{\"a\": 0x10}",
+                               "{\"a\": 1e400}",
+                               "{\"a\": 1" + std::string(400, '0') + "}",
+                               "{\"a\": truex}",
+                               "{\"a\": nul}",
+                               "{\"a\": True}",
+                               "{\"a\": \"tab\there\"}",
+                               "{\"a\": \"\\x\"}",
+                               "{\"a\": \"\\ud800\"}",
+                               "{\"a\": \"\\u12\"}",
+                               "{\"a\": \"\xFF\"}",
+                               "{\"a\xC3\": 1}",
+                               "{\"a\": \"\xED\xA0\x80\"}",
+                               "{\"a\": 1} x",
+                               "{\"a\": 1}}",
+                               std::string("{\"a\": 1}\0", 9),
+                               "{} {}",
+                               "{\"a\": \"x}",
+                               "{\"a\": \xC3\xA9}",
+                               "{\"a\":\v1}",
+                               std::string("{\"a\": \"\0\"}", 10)};
+  for (const std::string& text : cases) EXPECT_NE(Refusal(text), "") << text;
+}
+
 // In an object of many members the first repeat in file order is told.
 TEST(ProjectLoad, RefusesTheFirstRepeatAmongManyMembers) {
   std::string attributes;
