@@ -1,6 +1,7 @@
 #include "context/report_line.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -36,12 +37,13 @@ std::size_t FixedSix(double value, char* text) {
     const auto result = std::to_chars(text, text + 400, value, std::chars_format::fixed, 6);
     return static_cast<std::size_t>(result.ptr - text);
   }
-  int exponent = 0;
-  const double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1) or 0
-  // |value| = mantissa * 2^(exponent - 53), the mantissa a whole number.
-  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  const int shift = 53 - exponent;               // >= 0, since |value| < 2^53
-  __extension__ typedef unsigned __int128 Wide;  // GCC and Clang have it
+  // |value| = mantissa * 2^-shift, the mantissa a whole number below 2^53.
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased != 0) mantissa |= std::uint64_t{1} << 52;
+  const int shift = biased != 0 ? 1075 - biased : 1074;  // >= 0, since |value| < 2^53
+  __extension__ typedef unsigned __int128 Wide;          // GCC and Clang have it
   const Wide scaled = static_cast<Wide>(mantissa) * 1000000u;
   Wide millionths = 0;
   if (shift == 0) {  // a whole number from 2^52 on: nothing to round
@@ -53,8 +55,16 @@ std::size_t FixedSix(double value, char* text) {
     if (rest > half || (rest == half && (millionths & 1) != 0)) ++millionths;
   }
   // Below 2^53 * 10^6 < 10^22: the whole part fits in 64 bits.
-  const auto whole = static_cast<std::uint64_t>(millionths / 1000000u);
-  auto decimals = static_cast<std::uint32_t>(millionths % 1000000u);
+  std::uint64_t whole = 0;
+  std::uint32_t decimals = 0;
+  if (millionths >> 64 == 0) {  // the common case, in 64-bit division
+    const auto narrow = static_cast<std::uint64_t>(millionths);
+    whole = narrow / 1000000u;
+    decimals = static_cast<std::uint32_t>(narrow % 1000000u);
+  } else {
+    whole = static_cast<std::uint64_t>(millionths / 1000000u);
+    decimals = static_cast<std::uint32_t>(millionths % 1000000u);
+  }
   char* p = text;
   if (std::signbit(value)) *p++ = '-';
   p = std::to_chars(p, text + 400, whole).ptr;
@@ -79,34 +89,36 @@ void FormatLine(CzeScale& ctx, const char* format, ...) {
   }
 }
 
+ComposedLine::ComposedLine(CzeScale& ctx) : m_line(ctx.m_szLine) {}
+
+ComposedLine::~ComposedLine() {
+  m_line[m_length] = '\0';
+  if (m_cut) EndAtCharacter(m_line, m_length);
+}
+
+ComposedLine& ComposedLine::operator<<(std::string_view text) {
+  const std::size_t n = std::min(text.size(), kRoom - m_length);
+  std::memcpy(m_line + m_length, text.data(), n);
+  m_length += n;
+  m_cut = m_cut || n < text.size();
+  return *this;
+}
+
+ComposedLine& ComposedLine::operator<<(long number) {
+  char text[24];
+  return *this << std::string_view(text,
+                                   std::to_chars(text, text + sizeof text, number).ptr - text);
+}
+
+ComposedLine& ComposedLine::PutFixed(double number) {
+  char text[400];
+  return *this << std::string_view(text, FixedSix(number, text));
+}
+
 void FormatValueLine(CzeScale& ctx, std::string_view key, double oldValue, double newValue,
                      std::string_view units) {
-  char* const line = ctx.m_szLine;
-  const std::size_t room = sizeof ctx.m_szLine - 1;  // and the terminating NUL
-  std::size_t length = 0;
-  bool cut = false;
-  const auto put = [&](std::string_view text) {
-    const std::size_t n = std::min(text.size(), room - length);
-    std::memcpy(line + length, text.data(), n);
-    length += n;
-    cut = cut || n < text.size();
-  };
-  const auto number = [&](double value) {
-    // Six decimals, as "%f" writes them.
-    char text[400];
-    put(std::string_view(text, FixedSix(value, text)));
-  };
-  put("\n||");
-  put(key);
-  put("|");
-  number(oldValue);
-  put("|");
-  number(newValue);
-  put("|");
-  put(units);
-  put("\n");
-  line[length] = '\0';
-  if (cut) EndAtCharacter(line, length);
+  ComposedLine(ctx) << "\n||" << key << "|" << Fixed(oldValue) << "|" << Fixed(newValue) << "|"
+                    << units << "\n";
 }
 
 void ReportWhole(CzeScale& ctx, std::string_view text) {

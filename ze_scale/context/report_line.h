@@ -2,6 +2,7 @@
 // tests every pass makes.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "textnum32.h"
@@ -12,6 +13,40 @@ namespace zescale {
 // Formats into ctx.m_szLine, bounded by its size: a longer text is cut at a
 // UTF-8 character boundary.
 void FormatLine(CzeScale& ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Composes a text into ctx.m_szLine from pieces, as FormatLine would format
+// it: bounded by the buffer, a longer text cut at a UTF-8 character
+// boundary. The text is ended when the composer goes away. For the records
+// written for every object or attribute a pass visits, without printf.
+class ComposedLine {
+ public:
+  explicit ComposedLine(CzeScale& ctx);
+  ~ComposedLine();
+  ComposedLine(const ComposedLine&) = delete;
+  ComposedLine& operator=(const ComposedLine&) = delete;
+
+  ComposedLine& operator<<(std::string_view text);
+  // As "%d" and "%ld" write it.
+  ComposedLine& operator<<(long number);
+  ComposedLine& operator<<(int number) { return *this << static_cast<long>(number); }
+  // As "%f" writes it: six decimals.
+  ComposedLine& PutFixed(double number);
+
+ private:
+  static constexpr std::size_t kRoom = sizeof CzeScale::m_szLine - 1;  // and the NUL
+  char* m_line;
+  std::size_t m_length = 0;
+  bool m_cut = false;
+};
+
+// A number for ComposedLine as "%f" writes it.
+struct Fixed {
+  explicit Fixed(double n) : number(n) {}
+  double number;
+};
+inline ComposedLine& operator<<(ComposedLine& line, Fixed fixed) {
+  return line.PutFixed(fixed.number);
+}
 
 // The report record of a value, "\n||<key>|<old>|<new>|<units>\n" with the
 // numbers as "%f" writes them, into ctx.m_szLine as FormatLine would format

@@ -2,6 +2,7 @@
 // rules pass under the section that belongs to the id.
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "context/module_state.h"
 #include "context/report_line.h"
@@ -16,7 +17,8 @@ bool IsBulkSet(long bulkId) {
 }
 
 void ShowBulkStatus(CzeScale& ctx, const CzeValueObject& component) {
-  zescale::FormatLine(ctx, "Scaling Installation Bulks: %s", component.ObjectName());
+  zescale::ComposedLine(ctx) << "Scaling Installation Bulks: "
+                             << std::string_view(component.ObjectName());
   status_write(zescale::ProgressNow(), 3, ctx.m_szLine);
 }
 
@@ -32,7 +34,8 @@ void ScaleBulkSet(CzeScale& ctx, const char* section, CzeValueObject* component,
   const int count = names.GetLength();
   for (int i = 0; i < count; ++i) {
     ShowBulkStatus(ctx, *component);
-    zescale::FormatLine(ctx, "\n|%s|%d|%d\n", section, i, static_cast<int>(bulkId));
+    zescale::ComposedLine(ctx) << "\n|" << std::string_view(section) << "|" << i << "|"
+                               << static_cast<int>(bulkId) << "\n";
     ctx.AddToReport(0);
     // Destroyed before the next entry is opened.
     const std::unique_ptr<CzeInstallationBulk> entry(
@@ -50,7 +53,8 @@ void ScaleSingleBulk(CzeScale& ctx, const char* section, CzeValueObject* compone
                                                       CzeInstallationBulk(bulkId, component, 0));
   if (!bulk || !bulk->IsValid()) return;
   ShowBulkStatus(ctx, *component);
-  zescale::FormatLine(ctx, "\n|%s|%d\n", section, static_cast<int>(bulkId));
+  zescale::ComposedLine(ctx) << "\n|" << std::string_view(section) << "|"
+                             << static_cast<int>(bulkId) << "\n";
   ctx.AddToReport(0);
   ctx.UpdateComponent(section, bulk.get(), factor);
   bulk->Commit();

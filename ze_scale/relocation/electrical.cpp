@@ -66,7 +66,8 @@ bool InVolts(Voltage& voltage) {
 }
 
 void RecordVoltage(CzeScale& ctx, const char* name, double old, double result, const char* units) {
-  zescale::FormatLine(ctx, "||%s|%f|%f|%s\n", name, old, result, units);
+  zescale::ComposedLine(ctx) << "||" << std::string_view(name) << "|" << zescale::Fixed(old) << "|"
+                             << zescale::Fixed(result) << "|" << std::string_view(units) << "\n";
   ctx.AddToReport(0);
 }
 

@@ -49,7 +49,8 @@ void ScaleQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object,
     ctx.AddToReport(1);
   }
   KeepOverflow(ctx, object, "Quoted cost/item", original, &scaled);
-  zescale::FormatLine(ctx, "||Quoted cost/item|%f|%f|%s\n", original, scaled, units);
+  zescale::ComposedLine(ctx) << "||Quoted cost/item|" << zescale::Fixed(original) << "|"
+                             << zescale::Fixed(scaled) << "|" << std::string_view(units) << "\n";
   ctx.AddToReport(0);
   object->SetValue("CpQuotedCost", scaled, units, 0);
   object->SetValue("CpMaterialCurrencyUnit", units, 0);

@@ -109,11 +109,10 @@ int CzeScale::ScaleOneComponent(CzeProjectObject& component, double factor) {
   const std::string_view objectName = component.ObjectName();
   SetItemType(*this, objectName);
   const std::string_view ownName = zescale::Characters(objectName, kItemTypeLength);
-  const int ownLength = static_cast<int>(ownName.size());
 
-  zescale::FormatLine(*this, "Scaling up project component: %.*s", ownLength, ownName.data());
+  zescale::ComposedLine(*this) << "Scaling up project component: " << ownName;
   status_write(zescale::ProgressNow(), 3, m_szLine);
-  zescale::FormatLine(*this, "\n%s|%.*s\n", m_szItemType, ownLength, ownName.data());
+  zescale::ComposedLine(*this) << "\n" << std::string_view(m_szItemType) << "|" << ownName << "\n";
   AddToReport(0);
 
   char classPart[512];
