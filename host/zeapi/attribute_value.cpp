@@ -60,7 +60,43 @@ std::string ToChars(T number) {
   return std::string(buffer, result.ptr);
 }
 
+// The members of an object that hold a number object's number and units:
+// the last of each name, as Value::Find finds them, in one pass; null where
+// there is none.
+struct NumberMembers {
+  Value* number = nullptr;
+  Value* units = nullptr;
+};
+
+NumberMembers MembersOf(const Value& object) {
+  NumberMembers found;
+  for (std::size_t i = object.size; i-- > 0;) {
+    Value& member = object[i];
+    const std::string_view key = member.Key();
+    if (!found.number && key == "value") {
+      found.number = &member;
+    } else if (!found.units && key == "units") {
+      found.units = &member;
+    }
+  }
+  return found;
+}
+
 }  // namespace
+
+bool NumberAndUnits(const Value& value, double* number, std::string_view* units) {
+  if (value.IsNumber()) {
+    *number = value.Number();
+    *units = "";
+    return true;
+  }
+  if (!value.IsObject()) return false;
+  const NumberMembers members = MembersOf(value);
+  if (!members.number || !members.number->IsNumber()) return false;
+  *number = members.number->Number();
+  *units = members.units && members.units->IsString() ? members.units->Text() : "";
+  return true;
+}
 
 bool HoldsNumber(const Value& value) {
   if (value.IsNumber()) return true;
@@ -93,11 +129,7 @@ std::string NumberText(const Value& number) {
 std::string NumberText(double number) { return ToChars(number); }
 
 bool ReadNumber(const Value& value, double* number, std::string_view* units) {
-  if (HoldsNumber(value)) {
-    *number = NumberOf(value);
-    *units = UnitsOf(value);
-    return true;
-  }
+  if (NumberAndUnits(value, number, units)) return true;
   if (!value.IsString() || !WholeNumber(value.Text(), number)) return false;
   *units = "";
   return true;
@@ -122,10 +154,15 @@ std::string TextForm(const Value& value) {
 bool StoreNumber(ValueStore& store, Value& value, double number, std::string_view givenUnits) {
   if (!std::isfinite(number)) return false;  // JSON has no infinities or NaN
   const std::string units = PlainUnits(givenUnits);
-  if (value.IsObject() && HoldsNumber(value)) {
-    SetNumber(store, *value.Find("value"), number);
-    if (!units.empty()) store.SetString(store.Member(value, "units"), units);
-    return true;
+  if (value.IsObject()) {
+    const NumberMembers members = MembersOf(value);
+    if (members.number && members.number->IsNumber()) {
+      SetNumber(store, *members.number, number);
+      if (!units.empty()) {
+        store.SetString(members.units ? *members.units : store.Append(value, "units"), units);
+      }
+      return true;
+    }
   }
   if (units.empty()) {
     SetNumber(store, value, number);

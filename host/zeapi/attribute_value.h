@@ -28,6 +28,9 @@ std::string_view CurrencyOf(const Value& value);
 std::string NumberText(const Value& number);
 std::string NumberText(double number);
 
+// A number or number object: true, its number and units (empty when it has
+// none) as NumberOf and UnitsOf give them.
+bool NumberAndUnits(const Value& value, double* number, std::string_view* units);
 // Number, or a text whose whole text is a number: nonzero, with the units
 // (empty for a text).
 bool ReadNumber(const Value& value, double* number, std::string_view* units);

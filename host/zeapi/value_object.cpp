@@ -93,9 +93,8 @@ bool IsListBlank(char c) { return c == ' ' || c == '\t'; }
 // A number whose units stand in a list text as they are (no quotes): its
 // text form is "<number>, <units>" (or the number alone), so its first item
 // is the number text and the rest the units. False for any other value.
-bool PlainNumber(const Value& value, std::string_view* units) {
-  if (!zemodel::HoldsNumber(value)) return false;
-  *units = zemodel::UnitsOf(value);
+bool PlainNumber(const Value& value, double* number, std::string_view* units) {
+  if (!zemodel::NumberAndUnits(value, number, units)) return false;
   return units->empty() ||
          !(units->front() == '"' || IsListBlank(units->front()) || IsListBlank(units->back()) ||
            units->find_first_of(std::string_view(",\0", 2)) != std::string_view::npos);
@@ -117,8 +116,9 @@ constexpr std::size_t kLongestNumberText = 24;
 // fit whole.
 bool NumberHead(const Value& value, char* first, std::size_t firstSize, char* rest,
                 std::size_t restSize) {
+  double unused = 0;
   std::string_view units;
-  if (!first || firstSize == 0 || !rest || restSize == 0 || !PlainNumber(value, &units)) {
+  if (!first || firstSize == 0 || !rest || restSize == 0 || !PlainNumber(value, &unused, &units)) {
     return false;
   }
   const std::string number = zemodel::NumberText(value);
@@ -148,10 +148,12 @@ int CzeValueObject::GetNumberHead(const char* name, double* number, char* first,
   if (!value) return 0;
   // The shortest text of a number reads back as the very number, so it is
   // not made when it fits whatever its length.
+  double found = 0;
   std::string_view units;
-  if (number && first && firstSize > 0 && rest && restSize > 0 && PlainNumber(*value, &units) &&
+  if (number && first && firstSize > 0 && rest && restSize > 0 &&
+      PlainNumber(*value, &found, &units) &&
       HeadFits(kLongestNumberText, units, firstSize, restSize)) {
-    *number = zemodel::NumberOf(*value);
+    *number = found;
     text_copy(rest, restSize, units);
     return 2;
   }
