@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,8 @@ class CzeJsonValue {
   long long Integer() const;
   // A number as a double (an integer converted); 0 for any other value.
   double Number() const;
+  // The same, read once: none for a value that is not a number.
+  std::optional<double> NumberValue() const;
   // A string's text (decoded); empty for any other value.
   std::string_view Text() const;
   // The member's name, when the value is an object's member.
@@ -104,6 +107,12 @@ class CzeJsonValue {
   CzeJsonValue Find(std::string_view key) const;
   // The first member whose name equals `key` without regard to letter case.
   CzeJsonValue FindNoCase(std::string_view key) const;
+  // The same value read as it is now.
+  CzeJsonValue Now() const;
+  // Whether both views read an object or an array of the very same members
+  // or elements, in the same order (as a container that no change reached
+  // reads as loaded and now).
+  bool SameItems(const CzeJsonValue& other) const;
 
  private:
   friend class CzeProject;

@@ -63,17 +63,47 @@ struct Value {
 void SetNumber(Value& read, double number) {
   read.number = number;
   char text[64];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, number);
-  read.own.assign(text, ec == std::errc() ? end : text);
+  read.own.assign(text, ExactNumber(number, text));
   read.text = read.own;
 }
 
-void ReadValue(const View& value, Value& read) {
+void Reset(Value& read) {
   read.present = false;
   read.text = {};
   read.number.reset();
   read.units = {};
   read.currency = {};
+}
+
+// The members of a value object that the table shows: the first of each
+// name, letter case ignored.
+struct ValueMembers {
+  View number, units, currency;
+};
+
+ValueMembers MembersOf(const View& value) {
+  ValueMembers members;
+  for (std::size_t i = 0, size = value.Size(); i < size; ++i) {
+    const View member = value[i];
+    const std::string_view key = member.Key();
+    View* const slot = !members.number.Exists() && SameName(key, "value")        ? &members.number
+                       : !members.units.Exists() && SameName(key, "units")       ? &members.units
+                       : !members.currency.Exists() && SameName(key, "currency") ? &members.currency
+                                                                                 : nullptr;
+    if (slot) *slot = member;
+  }
+  return members;
+}
+
+void ReadObject(const View& number, const View& units, const View& currency, Value& read) {
+  read.present = true;
+  if (const auto value = number.NumberValue()) SetNumber(read, *value);
+  read.units = units.Text();
+  read.currency = currency.Text();
+}
+
+void ReadValue(const View& value, Value& read) {
+  Reset(read);
   const View::Type type = value.GetType();
   if (type == View::Type::None) return;
   read.present = true;
@@ -88,27 +118,27 @@ void ReadValue(const View& value, Value& read) {
     read.number = ReadNumber(read.scratch);
     if (line != std::string_view::npos) read.currency = read.text.substr(line + 1);
   } else if (type == View::Type::Object) {
-    // The first member of each name, letter case ignored.
-    View number, units, currency;
-    for (std::size_t i = 0, size = value.Size(); i < size; ++i) {
-      const View member = value[i];
-      const std::string_view key = member.Key();
-      View* const slot = !number.Exists() && SameName(key, "value")        ? &number
-                         : !units.Exists() && SameName(key, "units")       ? &units
-                         : !currency.Exists() && SameName(key, "currency") ? &currency
-                                                                           : nullptr;
-      if (slot) *slot = member;
-    }
-    if (const View::Type valueType = number.GetType();
-        valueType == View::Type::Integer || valueType == View::Type::Float) {
-      SetNumber(read, number.Number());
-    }
-    read.units = units.Text();
-    read.currency = currency.Text();
+    const ValueMembers members = MembersOf(value);
+    ReadObject(members.number, members.units, members.currency, read);
   } else {
     read.own = TreeOf(value).dump();
     read.text = read.own;
   }
+}
+
+// A value as loaded and now; a value object whose members no change reached
+// is looked through once for both.
+void ReadValues(const View& was, const View& is, Value& old, Value& now) {
+  if (was.IsObject() && was.SameItems(is)) {
+    const ValueMembers members = MembersOf(was);
+    Reset(old);
+    Reset(now);
+    ReadObject(members.number, members.units, members.currency, old);
+    ReadObject(members.number.Now(), members.units.Now(), members.currency.Now(), now);
+    return;
+  }
+  ReadValue(was, old);
+  ReadValue(is, now);
 }
 
 // Whether a value reads the same before and after the job.
@@ -346,8 +376,13 @@ class Finder {
     const bool relocating = factor == 1;
 
     Plan& plan = PlanOf(object.sections);
-    plan.names.Find(Attributes(object.object), m_old);
-    plan.names.Find(Attributes(object.now), m_now);
+    const View oldAttributes = Attributes(object.object);
+    const View nowAttributes = Attributes(object.now);
+    // Attributes that no member was added to or removed from are looked
+    // through once.
+    m_shared = oldAttributes.SameItems(nowAttributes);
+    plan.names.Find(oldAttributes, m_old);
+    if (!m_shared) plan.names.Find(nowAttributes, m_now);
     const bool ownSection = !SameNoCase(object.sections.front(), "_Nozzles");
     bool quoted = false;
     if (ownSection) {
@@ -370,6 +405,8 @@ class Finder {
 
  private:
   static constexpr std::size_t kQuotedAt = 0;
+
+  View NowAt(std::size_t at) const { return m_shared ? m_old[at].Now() : m_now[at]; }
 
   // Emptied for the next row of the same object; its texts keep their room.
   static void Clear(ChangeRow& row) {
@@ -447,8 +484,7 @@ class Finder {
   bool Row(const WalkedObject& object, Plan& plan, const Visit& visit, double factor) {
     Value& old = m_oldValue;
     Value& now = m_nowValue;
-    ReadValue(m_old[visit.at], old);
-    ReadValue(m_now[visit.at], now);
+    ReadValues(m_old[visit.at], NowAt(visit.at), old, now);
     if (!old.present && !now.present) return false;
     ChangeRow& row = m_row;
     Clear(row);
@@ -518,7 +554,7 @@ class Finder {
       Value& now = m_nowValue;
       ReadValue(m_old[at], old);
       if (!old.present) continue;
-      ReadValue(m_now[at], now);
+      ReadValue(NowAt(at), now);
       if (now.present && SameValue(old, now)) continue;
       ChangeRow& row = m_row;
       Clear(row);
@@ -539,7 +575,10 @@ class Finder {
   const JobSettings& m_settings;
   std::unordered_map<std::string, Plan> m_plans;
   std::string m_id;
-  NameTable::Found m_old, m_now;  // the attributes of the object, by name position
+  // The attributes of the object, by name position; those now are m_old's
+  // when m_shared.
+  NameTable::Found m_old, m_now;
+  bool m_shared = false;
   Value m_oldValue, m_nowValue;
   ChangeRow m_row;
   std::map<std::string, std::vector<std::string>> m_keys;

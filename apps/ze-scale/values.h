@@ -32,6 +32,8 @@ std::string ShownNumber(double value);
 // The shortest text that reads back as the same double (for the change
 // table, where nothing may be lost).
 std::string ExactNumber(double value);
+// The same text into `text` (room for 64 characters); gives its end.
+char* ExactNumber(double value, char* text);
 
 // Equal texts without regard to letter case, as the rules and the model
 // compare names.

@@ -86,6 +86,14 @@ double CzeJsonValue::Number() const {
   return type == Type::Integer || type == Type::Float ? v->Number() : 0;
 }
 
+std::optional<double> CzeJsonValue::NumberValue() const {
+  Value scratch;
+  const Value* v = State(scratch);
+  const Type type = TypeOf(v);
+  if (type != Type::Integer && type != Type::Float) return std::nullopt;
+  return v->Number();
+}
+
 std::string_view CzeJsonValue::Text() const {
   Value scratch;
   const Value* v = State(scratch);
@@ -129,6 +137,19 @@ CzeJsonValue CzeJsonValue::FindNoCase(std::string_view key) const {
     if (SameName(v->items[i]->Key(), key)) return {v->items[i], m_doc, m_asLoaded};
   }
   return {};
+}
+
+CzeJsonValue CzeJsonValue::Now() const { return {m_value, m_doc, false}; }
+
+bool CzeJsonValue::SameItems(const CzeJsonValue& other) const {
+  Value scratch;
+  Value otherScratch;
+  const Value* v = State(scratch);
+  const Value* w = other.State(otherScratch);
+  // A list of children is never changed in place where a state as loaded
+  // still reads it: appends write past its size, removals move a copy.
+  return v && w && v->IsStructured() && v->type == w->type && v->size == w->size &&
+         (v->size == 0 || v->items == w->items);
 }
 
 CzeJsonValue CzeProject::JsonView(bool asLoaded) const {

@@ -101,6 +101,48 @@ TEST_F(ChangesTest, ALawValueNextToALimitIsHeldByItsRoundedFigures) {
   }
 }
 
+// Numbers are shown by their shortest exact text: whole numbers by their
+// digits, unless the exponent form is shorter.
+TEST_F(ChangesTest, NumbersAreShownByTheirShortestExactText) {
+  const std::vector<std::pair<const char*, const char*>> numbers = {
+      {"0", "0"},
+      {"7", "7"},
+      {"100", "100"},
+      {"120000", "120000"},
+      {"1000000", "1e+06"},
+      {"1500000", "1500000"},
+      {"12000000", "1.2e+07"},
+      {"-1000000", "-1e+06"},
+      {"100000000000000", "1e+14"},
+      {"12300000", "12300000"},
+      {"1000000000000000", "1e+15"},
+      {"2.50", "2.5"},
+      {"0.1", "0.1"},
+      {"-0.0", "-0"},
+  };
+  std::string attributes, rules = "[CP]\n", rows;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const std::string name = "N" + std::to_string(i);
+    attributes += (i ? ", \"" : "\"") + name + "\": { \"value\": " + numbers[i].first + " }";
+    rules += name + " = 0\n";  // the law keeps the value
+    rows += "," + name + "," + numbers[i].second + "," + numbers[i].second + ",,,unchanged,,,\r\n";
+  }
+  fs::create_directory(work / "numbers");
+  zetest::WriteFile(work / "numbers" / "project.json",
+                    R"({ "project": "P", "scenario": "S", "areas": [ { "name": "AREA    A",
+                         "components": [ { "name": "DCP CENTRIF   P-1", "attributes": { )" +
+                        attributes + " } } ] } ] }");
+  zetest::WriteFile(work / "numbers.txt", rules);
+  const Outcome run = Scale({"numbers", "--rules", "numbers.txt", "-f", "2", "-o", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string table = zetest::ReadFile(work / "out" / "scale.csv");
+  std::string shown;
+  for (std::size_t at = table.find(",N"); at != std::string::npos; at = table.find(",N", at + 1)) {
+    shown += table.substr(at, table.find('\n', at) + 1 - at);
+  }
+  EXPECT_EQ(shown, rows) << table;
+}
+
 TEST_F(ChangesTest, FactorOneRelocatesAndJsonLinesKeepNumbers) {
   const Outcome run = Scale({"small", "--rules", "rules.txt", "-f", "1", "--mm", "1.5", "--changes",
                              "changes.jsonl", "--changes-format", "json", "-q"});

@@ -98,6 +98,35 @@ TEST(JsonView, ChangedAgainAndAgainIsStillAsLoaded) {
   EXPECT_EQ(saved.find("Extra"), std::string::npos) << saved;
 }
 
+// Containers as loaded and now read the same children until a member is
+// added or removed; a value's Now() reads what the project holds now.
+TEST(JsonView, SameItemsUntilAMemberIsAddedOrRemoved) {
+  auto project = zetest::LoadProject(kProject);
+  const auto same = [&](const char* name) {
+    const CzeJsonValue before = Attributes(project->JsonView(true)).Find(name);
+    return before.SameItems(Attributes(project->JsonView(false)).Find(name));
+  };
+  const auto attributesSame = [&] {
+    return Attributes(project->JsonView(true)).SameItems(Attributes(project->JsonView(false)));
+  };
+  CzeProjectObject area("AREA    ONE", kClassArea, *project, 0);
+  ASSERT_TRUE(area.IsValid());
+  EXPECT_TRUE(attributesSame());
+  ASSERT_TRUE(area.SetValue("Flow", 2.25, "GPM", 0));
+  EXPECT_TRUE(attributesSame());  // a member's value changed, not the members
+  EXPECT_TRUE(same("Flow"));
+  const CzeJsonValue flow = Attributes(project->JsonView(true)).Find("Flow").Find("value");
+  EXPECT_EQ(flow.Number(), 1.5);
+  EXPECT_EQ(flow.Now().Number(), 2.25);
+  EXPECT_FALSE(same("Count"));  // not a container
+  ASSERT_TRUE(area.SetValue("Added", "new", 0));
+  EXPECT_FALSE(attributesSame());
+  EXPECT_TRUE(same("List"));
+  ASSERT_TRUE(area.DeleteAttribute("Added"));
+  EXPECT_FALSE(attributesSame());  // the same names again, in a list of their own
+  EXPECT_FALSE(Attributes(project->JsonView(true)).SameItems(CzeJsonValue()));
+}
+
 TEST(JsonView, LooksUpByExactNameOrWithoutLetterCase) {
   auto project = zetest::LoadProject(kProject);
   const CzeJsonValue attributes = Attributes(project->JsonView(false));
