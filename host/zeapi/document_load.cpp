@@ -127,7 +127,7 @@ bool Builder::TemplateOf(Value& json) {
     if (!slots->IsObject()) return Fail("expected an object");
     for (const Value* items : *slots) {
       Step slot(*this, std::string(items->Key()));
-      if (items->keySize > kMaxAttributeName) {
+      if (items->Key().size() > kMaxAttributeName) {
         return Fail("slot name longer than " + std::to_string(kMaxAttributeName) + " characters",
                     true);
       }

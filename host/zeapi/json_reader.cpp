@@ -146,8 +146,7 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
       root = &value;
     } else {
       if (m_frames.back().value->type == Type::Object) {
-        value.keyData = m_key.data();
-        value.keySize = static_cast<std::uint32_t>(m_key.size());
+        value.SetKey(m_key);
         if (m_keyRaw) {
           value.flags |= Value::kRawKey;
           m_doc.rawKeys.emplace(&value, m_rawKey);
@@ -370,9 +369,7 @@ class FastReader {
     std::string_view name;
     std::string_view fileText;
     if (!Text(start, &name, &fileText)) return false;
-    name = m_doc.store.Name(name);
-    value.keyData = name.data();
-    value.keySize = static_cast<std::uint32_t>(name.size());
+    value.SetKey(m_doc.store.Name(name));
     if (!fileText.empty()) {
       value.flags |= Value::kRawKey;
       m_doc.rawKeys.emplace(&value, m_doc.arena.Copy(fileText));

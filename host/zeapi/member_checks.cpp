@@ -92,9 +92,9 @@ bool MemberChecks::AttributesOf(const Value& object, const char* key, Attributes
   Step step(*this, key);
   if (!member->IsObject()) return Fail("expected an object");
   for (const Value* value : *member) {
-    if (value->keySize <= kMaxAttributeName && WellShaped(*value)) continue;
+    if (value->Key().size() <= kMaxAttributeName && WellShaped(*value)) continue;
     Step attribute(*this, std::string(value->Key()));  // the path is built only for the message
-    if (value->keySize > kMaxAttributeName) {
+    if (value->Key().size() > kMaxAttributeName) {
       return Fail("attribute name longer than " + std::to_string(kMaxAttributeName) + " characters",
                   true);
     }

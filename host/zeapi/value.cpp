@@ -116,7 +116,16 @@ std::string_view ValueStore::Name(std::string_view name) {
   for (; !m_names[slot].empty(); slot = (slot + 1) & mask) {
     if (m_names[slot] == name) return recent = m_names[slot];
   }
-  m_names[slot] = m_arena.Copy(name);
+  if (name.size() < Value::kLongKey) {
+    m_names[slot] = m_arena.Copy(name);
+  } else {
+    const std::uint64_t length = name.size();
+    char* header = static_cast<char*>(m_arena.Allocate(sizeof length + name.size() + 1, 1));
+    std::memcpy(header, &length, sizeof length);
+    std::memcpy(header + sizeof length, name.data(), name.size());
+    header[sizeof length + name.size()] = '\0';
+    m_names[slot] = {header + sizeof length, name.size()};
+  }
   ++m_nameCount;
   return recent = m_names[slot];
 }
@@ -188,9 +197,7 @@ Value& ValueStore::Append(Value& container, std::string_view key) {
   Keep(container);
   Value& child = NewValue();
   if (container.type == Type::Object) {
-    const std::string_view copy = Name(key);
-    child.keyData = copy.data();
-    child.keySize = static_cast<std::uint32_t>(copy.size());
+    child.SetKey(Name(key));
   }
   const std::size_t size = container.size;
   const bool full = !(container.flags & Value::kGrown) || size == Capacity(size);
@@ -295,7 +302,7 @@ void ValueStore::SetEmpty(Value& value, Type container) {
 
 void ValueStore::SetCopy(Value& value, const Value& source) {
   const char* keyData = value.keyData;
-  const std::uint32_t keySize = value.keySize;
+  const std::uint16_t keySize = value.keySize;
   Keep(value);
   const std::uint8_t ownFlags = value.flags & (Value::kRawKey | Value::kKept | Value::kAdded);
   value = source;

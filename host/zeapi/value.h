@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -74,6 +75,11 @@ struct Value {
   // (not written) and tells its state as loaded, so that none is kept.
   static constexpr std::uint8_t kOldNumber = 32;
 
+  // A name of this many characters or more keeps its size in the eight
+  // bytes before keyData (ValueStore::Name puts it there), so that the
+  // common short name takes two bytes of every value.
+  static constexpr std::uint16_t kLongKey = 0xFFFF;
+
   const char* keyData = "";   // the member's name, when the value is an object member
   const char* textData = "";  // a string's text; a number's text in the file (empty: none)
   union {
@@ -82,14 +88,27 @@ struct Value {
     double real;
     Value** items;  // members or elements
   };
-  std::uint32_t keySize = 0;
-  std::uint32_t textSize = 0;
-  std::uint32_t size = 0;  // members or elements
+  // An object or array has no text: one field holds either.
+  union {
+    std::uint32_t textSize = 0;
+    std::uint32_t size;  // members or elements
+  };
+  std::uint16_t keySize = 0;  // kLongKey: see above
   Type type = Type::Null;
   std::uint8_t flags = 0;
 
-  std::string_view Key() const { return {keyData, keySize}; }
-  std::string_view Text() const { return {textData, textSize}; }
+  std::string_view Key() const {
+    if (keySize != kLongKey) return {keyData, keySize};
+    std::uint64_t length = 0;
+    std::memcpy(&length, keyData - sizeof length, sizeof length);
+    return {keyData, static_cast<std::size_t>(length)};
+  }
+  // Makes `name`, a text that ValueStore::Name gave, the member's name.
+  void SetKey(std::string_view name) {
+    keyData = name.data();
+    keySize = name.size() < kLongKey ? static_cast<std::uint16_t>(name.size()) : kLongKey;
+  }
+  std::string_view Text() const { return {textData, IsStructured() ? 0 : textSize}; }
   const char* CStr() const { return textData; }
 
   bool IsNumber() const {
@@ -109,6 +128,8 @@ struct Value {
   Value* Find(std::string_view key) const;
 };
 
+static_assert(sizeof(Value) == 32, "millions of values: a few bytes more of each add megabytes");
+
 // Makes `value` the number of the JSON number text, typed as JSON parsers
 // hold numbers: unsigned when a whole number is not negative, signed when
 // negative, a double when too large for either or written with a fraction
@@ -122,9 +143,10 @@ class ValueStore {
   explicit ValueStore(Arena& arena) : m_arena(arena) {}
 
   Value& NewValue();
-  // The member name as a text of the arena followed by a NUL; a name given
-  // again gets the same text (a project spells a few dozen names millions
-  // of times).
+  // The member name as a text of the arena followed by a NUL (and preceded
+  // by its size when it is long, see Value::kLongKey); a name given again
+  // gets the same text (a project spells a few dozen names millions of
+  // times).
   std::string_view Name(std::string_view name);
   // The member `key` of `object`, added at its end (as null) when missing.
   Value& Member(Value& object, std::string_view key);

@@ -89,6 +89,18 @@ TEST(FaithfulSave, EveryFormOfNumberAndTextKeepsItsFileText) {
   }
 }
 
+// A member name too long for the short form values keep names in, read
+// by either reader (a number only the full reader takes sends the whole
+// text to it).
+TEST(FaithfulSave, AVeryLongMemberNameKeepsItsText) {
+  const std::string name(70000, 'n');
+  for (const std::string value : {"1", "1e301"}) {
+    const std::string json = "{\n  \"" + name + "\": " + value + ",\n  \"" + name +
+                             "x\": {\n    \"" + name + "\": []\n  }\n}\n";
+    EXPECT_EQ(Saved(json), json);
+  }
+}
+
 TEST(FaithfulSave, OnlyTheValuesSetAreWrittenAnew) {
   const std::string json = R"({
   "areas": [
