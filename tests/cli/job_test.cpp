@@ -204,6 +204,18 @@ TEST_F(CliTest, EmptyAreaFactorsFileVisitsNoArea) {
   EXPECT_EQ(zetest::ReadFile(work / "out" / "scale.rep").find("\nArea|"), std::string::npos);
 }
 
+// What a dry run leaves in DIR of the project folder is its copy, byte for
+// byte.
+TEST_F(CliTest, ADryRunsOutputFolderHoldsTheProjectAsItWas) {
+  const Outcome run = Scale(Job({"-f", "1.5", "--dry-run", "-o", "out"}));
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* file : {"project.json", "projinfo"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(zetest::ReadFile(work / "out" / file), zetest::ReadFile(plant / file));
+  }
+}
+
 TEST_F(CliTest, OutputFolderMayEndInASeparator) {
   const Outcome run = Scale(Job({"-f", "1.5", "--output", "out/"}));
 
