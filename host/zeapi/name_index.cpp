@@ -10,14 +10,38 @@ namespace zemodel {
 
 namespace {
 
-// FNV-1a over the case-folded bytes.
+// Eight bytes with their ASCII capitals lowered, all at once: a byte whose
+// low seven bits lie in 'A' ... 'Z' and whose high bit is clear gains 0x20;
+// other bytes stay as they are.
+std::uint64_t FoldedWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t low = word & ~kHigh;
+  const std::uint64_t fromA = low + kOnes * (0x80 - 'A');        // high bit: at least 'A'
+  const std::uint64_t beyondZ = low + kOnes * (0x80 - 'Z' - 1);  // high bit: beyond 'Z'
+  return word | (((fromA ^ beyondZ) & ~word & kHigh) >> 2);
+}
+
+// A hash of the case-folded bytes, eight at a time; the low bits, which
+// pick the slot, are mixed from all of them.
 std::uint64_t FoldedHash(std::string_view text) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (char c : text) {
-    hash ^= static_cast<unsigned char>(FoldCase(c));
-    hash *= 1099511628211ull;
+  constexpr std::uint64_t kPrime = 0x9e3779b97f4a7c15ull;
+  std::uint64_t hash = text.size() * kPrime;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ FoldedWord(word)) * kPrime;
+    hash ^= hash >> 29;
   }
-  return hash;
+  if (i < text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, text.size() - i);
+    hash = (hash ^ FoldedWord(word)) * kPrime;
+  }
+  hash ^= hash >> 32;
+  hash *= 0xd6e8feb86659fd93ull;
+  return hash ^ (hash >> 29);
 }
 
 std::string_view KeyAt(const Value& members, std::size_t position) {
