@@ -1,7 +1,6 @@
 // Installation bulks: the bulks of one bulk id of a component go through the
 // rules pass under the section that belongs to the id.
 #include <memory>
-#include <new>
 #include <string_view>
 
 #include "context/module_state.h"
@@ -26,11 +25,12 @@ void ShowBulkStatus(CzeScale& ctx, const CzeValueObject& component) {
 // entry that fails to open still shows in the report.
 void ScaleBulkSet(CzeScale& ctx, const char* section, CzeValueObject* component, long bulkId,
                   double factor) {
-  const std::unique_ptr<CzeInstallationBulkSet> set(
-      new (std::nothrow) CzeInstallationBulkSet(bulkId, component, 0));
-  if (!set || !set->IsValid()) return;
+  // Most components have no bulk of most ids: the handle is made where it
+  // is, not on the heap.
+  CzeInstallationBulkSet set(bulkId, component, 0);
+  if (!set.IsValid()) return;
   CStrList names;
-  set->GetEntries(names);
+  set.GetEntries(names);
   const int count = names.GetLength();
   for (int i = 0; i < count; ++i) {
     ShowBulkStatus(ctx, *component);
@@ -39,25 +39,24 @@ void ScaleBulkSet(CzeScale& ctx, const char* section, CzeValueObject* component,
     ctx.AddToReport(0);
     // Destroyed before the next entry is opened.
     const std::unique_ptr<CzeInstallationBulk> entry(
-        set->InstantiateEntry(names.GetTextAt(i, nullptr).Text()));
+        set.InstantiateEntry(names.GetTextAt(i, nullptr).Text()));
     if (!entry || !entry->IsValid()) continue;
     ctx.UpdateComponent(section, entry.get(), factor);
     entry->Commit();
   }
-  set->Commit();
+  set.Commit();
 }
 
 void ScaleSingleBulk(CzeScale& ctx, const char* section, CzeValueObject* component, long bulkId,
                      double factor) {
-  const std::unique_ptr<CzeInstallationBulk> bulk(new (std::nothrow)
-                                                      CzeInstallationBulk(bulkId, component, 0));
-  if (!bulk || !bulk->IsValid()) return;
+  CzeInstallationBulk bulk(bulkId, component, 0);
+  if (!bulk.IsValid()) return;
   ShowBulkStatus(ctx, *component);
   zescale::ComposedLine(ctx) << "\n|" << std::string_view(section) << "|"
                              << static_cast<int>(bulkId) << "\n";
   ctx.AddToReport(0);
-  ctx.UpdateComponent(section, bulk.get(), factor);
-  bulk->Commit();
+  ctx.UpdateComponent(section, &bulk, factor);
+  bulk.Commit();
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "rules/rules_cache.h"
 
+#include <bit>
 #include <memory>
 
 #include "context/report_line.h"
 #include "keydata32.h"
+#include "rules/scaling_law.h"
 #include "textnum32.h"
 #include "ze_scale.h"
 #include "zelist.h"
@@ -69,6 +71,16 @@ ComponentSection ReadComponentSection(CzeScale& ctx, const char* shortCode, cons
   found.found = ctx.GetReferenceObjectName(shortCode, classPart, section) != 0;
   if (found.found) found.section = section;
   return found;
+}
+
+double KeyRule::Power(double factor) const {
+  const auto bits = std::bit_cast<std::uint64_t>(factor);
+  if (!m_powerKnown || m_powerFactor != bits) {
+    m_power = ScalePower(factor, exponent);
+    m_powerFactor = bits;
+    m_powerKnown = true;
+  }
+  return m_power;
 }
 
 TemplateInfo AskTemplate(CzeScale& ctx, CzeValueObject* object, const char* name) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,15 @@ struct KeyRule {
   double exponent = 0;
   RuleWord word = RuleWord::kNone;
   KeyClass group = KeyClass::kOther;
+
+  // factor^exponent as the scaling law computes it (ScalePower), kept for
+  // the last factor asked: a job scales with one factor throughout.
+  double Power(double factor) const;
+
+ private:
+  mutable bool m_powerKnown = false;
+  mutable std::uint64_t m_powerFactor = 0;  // its bits: NaN is a factor like any other
+  mutable double m_power = 0;
 };
 
 // The attribute rules of a section, in key order; keys without a rule (the

@@ -9,6 +9,7 @@
 #include "rules/key_class.h"
 #include "rules/pipe_sizes.h"
 #include "rules/rules_cache.h"
+#include "rules/scaling_law.h"
 #include "textnum32.h"
 #include "ze_scale.h"
 
@@ -134,8 +135,6 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
     object->DeleteAttribute(key);
     return;
   }
-  const double exponent = rule.exponent;
-
   TemplateInfo asked;
   const TemplateInfo& info =
       templ ? kept->Template(ctx, object, templ, rule) : (asked = AskTemplate(ctx, object, key));
@@ -156,7 +155,7 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
     case zescale::KeyClass::kOther:
       break;
   }
-  double scaled = ctx.ScaleEquation(base, exponent, kFigures, factor);
+  double scaled = zescale::ScaleByPower(base, rule.Power(factor), kFigures);
   // An attribute the object lacks is not created when scaling leaves its
   // default unchanged.
   if (original.fromDefault && SameToThreeDecimals(scaled, info.defaultValue)) return;

@@ -33,13 +33,17 @@ double ScalePower(double factor, double exponent) {
   return negativeCubeRoot ? -result : result;
 }
 
-}  // namespace zescale
-
-double CzeScale::ScaleEquation(double value, double exponent, int figures, double factor) {
-  double result = value * zescale::ScalePower(factor, exponent);
+double ScaleByPower(double value, double power, int figures) {
+  double result = value * power;
   if (figures == 0) return result;
   compiler_round_to_sigfig(result, figures, &result);
   return result;
+}
+
+}  // namespace zescale
+
+double CzeScale::ScaleEquation(double value, double exponent, int figures, double factor) {
+  return zescale::ScaleByPower(value, zescale::ScalePower(factor, exponent), figures);
 }
 
 void CzeScale::CheckNewValue(double* value) {

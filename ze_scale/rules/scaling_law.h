@@ -11,4 +11,8 @@ namespace zescale {
 // cube root of its absolute value. Other negative factors give NaN.
 double ScalePower(double factor, double exponent);
 
+// value x power, rounded to `figures` significant figures (0: not
+// rounded): the scaling law once the power is known.
+double ScaleByPower(double value, double power, int figures);
+
 }  // namespace zescale
