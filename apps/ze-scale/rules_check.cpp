@@ -105,6 +105,12 @@ std::vector<RulesSection> ReadSections(const std::string& rules) {
   return read;
 }
 
+struct TextPlace {
+  std::size_t operator()(const std::pair<const char*, std::size_t>& text) const {
+    return std::hash<const char*>()(text.first) ^ text.second;
+  }
+};
+
 // What the objects that go through one section hold, as far as the
 // section's keys ask: the keys none of them holds yet, and, while there is
 // one, every name they and their templates hold (to tell the closest).
@@ -112,15 +118,22 @@ struct Held {
   bool reached = false;
   std::vector<std::string_view> missing;
   NameSet names;
+  // Where the texts of the names added are, and their lengths: the model
+  // keeps one text for each spelling of a member name, so that a name met
+  // again is known by where its text is, without folding it. (Nothing
+  // changes the project while it is checked.)
+  std::unordered_set<std::pair<const char*, std::size_t>, TextPlace> texts;
+  std::unordered_set<std::size_t> templates;  // whose slots are added
 
   void Add(const WalkedObject& object) {
-    const auto add = [this](const View& names) {
-      for (std::size_t i = 0; names.IsObject() && i < names.Size(); ++i) {
-        this->names.Add(names[i].Key());
+    const auto add = [this](const View& members) {
+      for (std::size_t i = 0; members.IsObject() && i < members.Size(); ++i) {
+        const std::string_view name = members[i].Key();
+        if (texts.insert({name.data(), name.size()}).second) names.Add(name);
       }
     };
     add(object.object.Find("attributes"));
-    add(object.slots);
+    if (object.slotsId != 0 && templates.insert(object.slotsId).second) add(object.slots);
     missing.erase(std::remove_if(missing.begin(), missing.end(),
                                  [this](std::string_view key) { return names.Has(key); }),
                   missing.end());
