@@ -366,3 +366,24 @@ TEST(RulesPassTest, AValueThatOverflowsIsKeptAndTold) {
 }
 
 }  // namespace
+
+// A context whose rules file could not be opened holds no open of it, so
+// the file may be opened, closed and opened with other rules under it: it
+// reads the rules anew every time, never what an earlier object was given.
+TEST(RulesPassTest, AContextWithoutAnOpenOfItsRulesReadsThemAnewForEachObject) {
+  ScaleJob job(Project(R"({"CpVolume": {"value": 100, "units": "CF"}})"), "[OTHER]\n");
+  CzeScale late("PLANT", "BASE", "late.ini", "", "late.rep", 0, job.project.get());
+  late.m_dCM = 1;
+  late.m_dMM = 1;
+  auto component = job.Component("A1");
+  {
+    const zetest::ScopedKeyData rules("late.ini", "[DCT TANK]\nCpVolume = 1\n");
+    EXPECT_EQ(late.UpdateComponent("DCT TANK", component.get(), 2.0), 1);
+  }
+  EXPECT_EQ(TextOf(*component, "CpVolume"), "200, CF");
+  {
+    const zetest::ScopedKeyData rules("late.ini", "[DCT TANK]\nCpVolume = 2\n");
+    EXPECT_EQ(late.UpdateComponent("DCT TANK", component.get(), 2.0), 1);
+  }
+  EXPECT_EQ(TextOf(*component, "CpVolume"), "800, CF");
+}
