@@ -95,9 +95,14 @@ bool IsListBlank(char c) { return c == ' ' || c == '\t'; }
 // is the number text and the rest the units. False for any other value.
 bool PlainNumber(const Value& value, double* number, std::string_view* units) {
   if (!zemodel::NumberAndUnits(value, number, units)) return false;
-  return units->empty() ||
-         !(units->front() == '"' || IsListBlank(units->front()) || IsListBlank(units->back()) ||
-           units->find_first_of(std::string_view(",\0", 2)) != std::string_view::npos);
+  if (units->empty()) return true;
+  if (units->front() == '"' || IsListBlank(units->front()) || IsListBlank(units->back())) {
+    return false;
+  }
+  for (const char c : *units) {
+    if (c == ',' || c == '\0') return false;
+  }
+  return true;
 }
 
 // Whether a number text of `numberSize` characters and the units fit whole.
