@@ -144,9 +144,29 @@ std::size_t SlotOf(const Value* value, std::size_t mask) {
 
 }  // namespace
 
+namespace {
+
+// The state as loaded of a kKeptHere value, just before its slots.
+const Value& KeptHere(const Value& value) {
+  return reinterpret_cast<const Value*>(value.items)[-1];
+}
+
+}  // namespace
+
 void ValueStore::Keep(Value& value) {
-  if (!m_keeping || (value.flags & (Value::kKept | Value::kAdded))) return;
-  Value& kept = m_asLoaded.emplace_back(&value, value).second;
+  if (!MustKeep(value)) return;
+  Record(value, value);
+  ++m_keptCount;
+}
+
+void ValueStore::KeepAside(Value& value) {
+  if (!(value.flags & Value::kKeptHere)) return Keep(value);
+  Record(value, KeptHere(value));
+  value.flags &= static_cast<std::uint8_t>(~Value::kKeptHere);
+}
+
+void ValueStore::Record(Value& value, const Value& state) {
+  Value& kept = m_asLoaded.emplace_back(&value, state).second;
   if (kept.flags & Value::kOldNumber) {
     ReadNumberText(kept, kept.textData, kept.textSize);
     kept.flags &= static_cast<std::uint8_t>(~Value::kOldNumber);
@@ -159,6 +179,21 @@ void ValueStore::Keep(Value& value) {
   // Half full at most: the table doubles and is filled again.
   m_slots.assign(std::max<std::size_t>(1024, m_slots.size() * 2), 0);
   for (std::uint32_t i = 0; i < m_asLoaded.size(); ++i) Index(i);
+}
+
+Value** ValueStore::NewSlots(Value& container, std::size_t capacity, std::size_t count) {
+  const bool keepNow = MustKeep(container);
+  const std::size_t header = keepNow || (container.flags & Value::kKeptHere) ? sizeof(Value) : 0;
+  char* block =
+      static_cast<char*>(m_arena.Allocate(header + capacity * sizeof(Value*), alignof(Value)));
+  if (header) new (block) Value(keepNow ? container : KeptHere(container));
+  auto** items = reinterpret_cast<Value**>(block + header);
+  if (count > 0) std::memcpy(items, container.items, count * sizeof(Value*));
+  if (keepNow) {
+    container.flags |= Value::kKeptHere;
+    ++m_keptCount;
+  }
+  return items;
 }
 
 void ValueStore::Index(std::uint32_t position) {
@@ -177,6 +212,7 @@ const Value& ValueStore::AsLoaded(const Value& value, Value& scratch) const {
 }
 
 const Value& ValueStore::AsLoaded(const Value& value) const {
+  if (value.flags & Value::kKeptHere) return KeptHere(value);
   if (!(value.flags & Value::kKept)) return value;
   const std::size_t mask = m_slots.size() - 1;
   for (std::size_t slot = SlotOf(&value, mask); m_slots[slot] != 0; slot = (slot + 1) & mask) {
@@ -192,9 +228,8 @@ Value& ValueStore::Member(Value& object, std::string_view key) {
 }
 
 Value& ValueStore::Append(Value& container, std::string_view key) {
-  // Appending writes past the kept size only, or into a new list of slots,
-  // so the kept state's children stay as they were.
-  Keep(container);
+  // Appending writes past the kept size only, or into new slots, so the
+  // kept state's children stay as they were.
   Value& child = NewValue();
   if (container.type == Type::Object) {
     child.SetKey(Name(key));
@@ -204,12 +239,10 @@ Value& ValueStore::Append(Value& container, std::string_view key) {
   if (full) {
     // The old slots stay in the arena unused: children are never moved,
     // only the list of pointers to them.
-    const std::size_t capacity = Capacity(size + 1);
-    auto** items =
-        static_cast<Value**>(m_arena.Allocate(capacity * sizeof(Value*), alignof(Value*)));
-    if (size > 0) std::memcpy(items, container.items, size * sizeof(Value*));
-    container.items = items;
+    container.items = NewSlots(container, Capacity(size + 1), size);
     container.flags |= Value::kGrown;
+  } else {
+    Keep(container);
   }
   container.items[size] = &child;
   container.size = static_cast<std::uint32_t>(size + 1);
@@ -220,11 +253,7 @@ void ValueStore::Remove(Value& container, std::size_t position) {
   if (position >= container.size) return;
   if (m_keeping && !(container.flags & Value::kAdded)) {
     // The kept state may share these slots: the children move in a copy.
-    Keep(container);
-    auto** items =
-        static_cast<Value**>(m_arena.Allocate(container.size * sizeof(Value*), alignof(Value*)));
-    std::memcpy(items, container.items, container.size * sizeof(Value*));
-    container.items = items;
+    container.items = NewSlots(container, container.size, container.size);
     container.flags &= static_cast<std::uint8_t>(~Value::kGrown);
   }
   std::memmove(container.items + position, container.items + position + 1,
@@ -239,7 +268,8 @@ void ValueStore::Reset(Value& value) {
   value.integer = 0;
   value.textData = "";
   value.textSize = 0;
-  value.flags &= static_cast<std::uint8_t>(~(Value::kRawText | Value::kGrown | Value::kOldNumber));
+  value.flags &= static_cast<std::uint8_t>(
+      ~(Value::kRawText | Value::kGrown | Value::kOldNumber | Value::kKeptHere));
   value.size = 0;
 }
 
@@ -250,7 +280,7 @@ void ValueStore::SetNumber(Value& value, bool same, Set set) {
   const bool fromFile = m_keeping && !(value.flags & (Value::kKept | Value::kAdded)) &&
                         ((value.flags & Value::kOldNumber) || (value.IsNumber() && value.textSize));
   if (!fromFile) {
-    if (!same) Keep(value);
+    if (!same) KeepAside(value);
     Reset(value);
     set();
     return;
@@ -285,7 +315,7 @@ void ValueStore::SetString(Value& value, std::string_view text) {
   if (value.type == Type::String && !(value.flags & Value::kRawText) && value.Text() == text) {
     return;
   }
-  if (value.type != Type::String || value.Text() != text) Keep(value);
+  if (value.type != Type::String || value.Text() != text) KeepAside(value);
   const std::string_view copy = m_arena.Copy(text);
   Reset(value);
   value.type = Type::String;
@@ -294,7 +324,7 @@ void ValueStore::SetString(Value& value, std::string_view text) {
 }
 
 void ValueStore::SetEmpty(Value& value, Type container) {
-  Keep(value);
+  KeepAside(value);
   Reset(value);
   value.type = container;
   value.items = nullptr;
@@ -303,7 +333,7 @@ void ValueStore::SetEmpty(Value& value, Type container) {
 void ValueStore::SetCopy(Value& value, const Value& source) {
   const char* keyData = value.keyData;
   const std::uint16_t keySize = value.keySize;
-  Keep(value);
+  KeepAside(value);
   const std::uint8_t ownFlags = value.flags & (Value::kRawKey | Value::kKept | Value::kAdded);
   value = source;
   value.keyData = keyData;
@@ -316,12 +346,12 @@ void ValueStore::SetCopy(Value& value, const Value& source) {
   // A text copied from elsewhere is written from its own (decoded) text.
   value.flags = static_cast<std::uint8_t>(
       (source.flags & ~(Value::kRawKey | Value::kRawText | Value::kGrown | Value::kKept |
-                        Value::kAdded | Value::kOldNumber)) |
+                        Value::kAdded | Value::kOldNumber | Value::kKeptHere)) |
       ownFlags);
 }
 
 void ValueStore::SetChildren(Value& container, Value* const* children, std::size_t count) {
-  Keep(container);
+  KeepAside(container);
   container.size = static_cast<std::uint32_t>(count);
   container.items = nullptr;
   if (count == 0) return;

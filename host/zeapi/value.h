@@ -74,6 +74,10 @@ struct Value {
   // A number of the file set to another number: its text is the file's
   // (not written) and tells its state as loaded, so that none is kept.
   static constexpr std::uint8_t kOldNumber = 32;
+  // An object or array whose state as loaded is the value just before its
+  // slots (the store keeps it there when it first gives it new slots, to
+  // append or remove a child), rather than in the store's record.
+  static constexpr std::uint8_t kKeptHere = 64;
 
   // A name of this many characters or more keeps its size in the eight
   // bytes before keyData (ValueStore::Name puts it there), so that the
@@ -181,10 +185,22 @@ class ValueStore {
   const Value& AsLoaded(const Value& value, Value& scratch) const;
   // Grows with each value kept: a state read before is still right while
   // this has not changed.
-  std::size_t KeptCount() const { return m_asLoaded.size(); }
+  std::size_t KeptCount() const { return m_keptCount; }
 
  private:
+  bool MustKeep(const Value& value) const {
+    return m_keeping && !(value.flags & (Value::kKept | Value::kAdded | Value::kKeptHere));
+  }
+  // Records the value's state in the record, unless it is kept already.
   void Keep(Value& value);
+  // The same before a change that drops the value's slots: a state kept
+  // with them moves to the record.
+  void KeepAside(Value& value);
+  void Record(Value& value, const Value& state);
+  // New slots for `capacity` children of `container`, holding its first
+  // `count` children, after its state as loaded where that is to be kept
+  // (or already is kept) with its slots.
+  Value** NewSlots(Value& container, std::size_t capacity, std::size_t count);
   // Makes `value` an integer 0 without a file text, keeping its key.
   static void Reset(Value& value);
   // Sets a number, keeping the file text of a loaded number as kOldNumber.
@@ -207,6 +223,7 @@ class ValueStore {
   // address.
   std::deque<std::pair<const Value*, Value>> m_asLoaded;
   std::vector<std::uint32_t> m_slots;
+  std::size_t m_keptCount = 0;  // values kept, in the record or with their slots
 };
 
 }  // namespace zemodel

@@ -127,6 +127,47 @@ TEST(JsonView, SameItemsUntilAMemberIsAddedOrRemoved) {
   EXPECT_FALSE(Attributes(project->JsonView(true)).SameItems(CzeJsonValue()));
 }
 
+// An object that gains members again and again (new slots each time its
+// slots are full) and loses one, and an object that gains a member and is
+// then replaced by a text: as loaded both are the file's, through views
+// taken before the changes and after.
+TEST(JsonView, AsLoadedSurvivesObjectsGrowingAndReplaced) {
+  auto project = zetest::LoadProject(R"({"areas": [{"name": "A", "attributes": {
+      "Length": {"value": 1.5}, "Count": 3, "Label": "x"}}]})");
+  const CzeJsonValue held = Attributes(project->JsonView(true));
+  const CzeJsonValue heldLength = held.Find("Length");
+  EXPECT_EQ(held.Size(), 3u);
+  EXPECT_EQ(heldLength.Size(), 1u);
+  CzeProjectObject area("A", kClassArea, *project, 0);
+  const auto asLoaded = [&](const CzeJsonValue& attributes) {
+    EXPECT_EQ(attributes.Size(), 3u);
+    EXPECT_EQ(attributes[1].Key(), "Count");
+    EXPECT_EQ(attributes.Find("Count").Integer(), 3);
+    EXPECT_FALSE(attributes.Find("New7").Exists());
+    const CzeJsonValue length = attributes.Find("Length");
+    EXPECT_EQ(length.GetType(), Type::Object);
+    EXPECT_EQ(length.Size(), 1u);
+    EXPECT_EQ(length.Find("value").Number(), 1.5);
+  };
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(area.SetValue(("New" + std::to_string(i)).c_str(), "x", 0));
+    asLoaded(held);
+  }
+  ASSERT_TRUE(area.DeleteAttribute("Count"));
+  asLoaded(held);
+  ASSERT_TRUE(area.SetValue("Length", 2.0, "FEET", 0));  // gains "units"
+  EXPECT_EQ(heldLength.Size(), 1u);
+  ASSERT_TRUE(area.SetValue("Length", "long", 0));  // an object no more
+  asLoaded(held);
+  asLoaded(Attributes(project->JsonView(true)));
+  EXPECT_EQ(heldLength.Size(), 1u);
+  EXPECT_EQ(heldLength.Find("value").Number(), 1.5);
+  const CzeJsonValue now = Attributes(project->JsonView(false));
+  EXPECT_EQ(now.Size(), 22u);
+  EXPECT_EQ(now.Find("Length").Text(), "long");
+  EXPECT_FALSE(now.Find("Count").Exists());
+}
+
 TEST(JsonView, LooksUpByExactNameOrWithoutLetterCase) {
   auto project = zetest::LoadProject(kProject);
   const CzeJsonValue attributes = Attributes(project->JsonView(false));
