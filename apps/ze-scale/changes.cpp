@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "keydata32.h"
@@ -466,11 +471,17 @@ class Finder {
   // A section's keys, read from the rules file once.
   const std::vector<std::string>& KeysOf(const std::string& section) {
     auto found = m_keys.find(section);
-    if (found == m_keys.end()) found = m_keys.emplace(section, SectionKeys(m_rules, section)).first;
+    if (found == m_keys.end()) {
+      const std::lock_guard<std::mutex> lock(RulesFileLock());
+      found = m_keys.emplace(section, SectionKeys(m_rules, section)).first;
+    }
     return found->second;
   }
   const Rule& RuleOf(const Visit& visit) const {
-    if (!visit.rule) visit.rule = ReadRule(m_rules, visit.section, visit.key);
+    if (!visit.rule) {
+      const std::lock_guard<std::mutex> lock(RulesFileLock());
+      visit.rule = ReadRule(m_rules, visit.section, visit.key);
+    }
     return *visit.rule;
   }
   // The slot items of the template's slot of the visit's key.
@@ -717,12 +728,175 @@ const char* StatusName(ChangeStatus status) {
   return "not-scaled";
 }
 
+namespace {
+
+// Components a part of the walk takes: enough to keep a thread busy for a
+// while, few enough that the parts under way hold little.
+constexpr std::size_t kPartComponents = 256;
+constexpr unsigned kMostWorkers = 4;
+
+// The rows of the parts of the walk, found by worker threads and handed to
+// the sink on the calling thread in the order of the walk, so that the rows
+// and everything made of them are those of one walk from start to end.
+//
+// The workers only read: the project through views of their own (a view
+// keeps what it read last), the model's values and their states as loaded
+// (which nothing changes while the table is made), and the rules file under
+// RulesFileLock (keydata32 keeps what it found last). The sink runs on the
+// calling thread only.
+class PartRows {
+ public:
+  PartRows(const View& before, const View& after, const std::string& rules,
+           const JobSettings& settings, std::vector<WalkPart> parts, unsigned workers)
+      : m_before(before),
+        m_after(after),
+        m_rules(rules),
+        m_settings(settings),
+        m_parts(std::move(parts)),
+        m_slots(2 * workers),
+        m_workers(workers) {}
+
+  // False when no thread could be started (nothing was handed to the sink).
+  bool Run(const ChangeSink& sink) {
+    std::vector<std::thread> threads;
+    try {
+      for (unsigned i = 0; i < m_workers; ++i) threads.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      Stop();
+      for (auto& thread : threads) thread.join();
+      if (threads.empty()) return false;
+      throw;
+    }
+    try {
+      Hand(sink);
+    } catch (...) {
+      Stop();
+      for (auto& thread : threads) thread.join();
+      throw;
+    }
+    for (auto& thread : threads) thread.join();
+    if (m_fault) std::rethrow_exception(m_fault);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kFree = static_cast<std::size_t>(-1);
+
+  struct Slot {
+    std::vector<ChangeRow> rows;  // kept for the next part: their texts keep their room
+    std::size_t count = 0;
+    std::size_t part = kFree;
+    bool ready = false;
+  };
+
+  void Stop() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_changed.notify_all();
+  }
+
+  // The parts' rows to the sink, part by part in order.
+  void Hand(const ChangeSink& sink) {
+    for (std::size_t p = 0; p < m_parts.size(); ++p) {
+      Slot& slot = m_slots[p % m_slots.size()];
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stop || (slot.part == p && slot.ready); });
+        if (m_stop) return;
+      }
+      for (std::size_t i = 0; i < slot.count; ++i) sink(slot.rows[i]);
+      {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        slot.part = kFree;
+        slot.ready = false;
+      }
+      m_changed.notify_all();
+    }
+  }
+
+  // Takes the next part whose slot is free, until none is left.
+  void Work() {
+    const View before = m_before;
+    const View after = m_after;
+    Finder finder(m_rules, m_settings);
+    Slot* slot = nullptr;
+    const ChangeSink keep = [&slot](const ChangeRow& row) {
+      if (slot->count == slot->rows.size()) {
+        slot->rows.push_back(row);
+      } else {
+        slot->rows[slot->count] = row;
+      }
+      ++slot->count;
+    };
+    while (true) {
+      std::size_t p = 0;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] {
+          return m_stop || m_next >= m_parts.size() ||
+                 m_slots[m_next % m_slots.size()].part == kFree;
+        });
+        if (m_stop || m_next >= m_parts.size()) return;
+        p = m_next++;
+        slot = &m_slots[p % m_slots.size()];
+        slot->part = p;
+        slot->ready = false;
+      }
+      slot->count = 0;
+      try {
+        WalkProjectPart(
+            before, m_rules, m_settings.factorOf, false,
+            [&](const WalkedObject& object) { finder.Object(object, keep); }, after, m_parts[p]);
+      } catch (...) {
+        {
+          const std::lock_guard<std::mutex> lock(m_mutex);
+          if (!m_fault) m_fault = std::current_exception();
+          m_stop = true;
+        }
+        m_changed.notify_all();
+        return;
+      }
+      {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        slot->ready = true;
+      }
+      m_changed.notify_all();
+    }
+  }
+
+  const View m_before;
+  const View m_after;
+  const std::string& m_rules;
+  const JobSettings& m_settings;
+  const std::vector<WalkPart> m_parts;
+  std::vector<Slot> m_slots;
+  const unsigned m_workers;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::size_t m_next = 0;  // the next part to take
+  bool m_stop = false;
+  std::exception_ptr m_fault;
+};
+
+}  // namespace
+
 void FindChanges(const View& before, const View& after, const std::string& rules,
                  const JobSettings& settings, const ChangeSink& sink) {
-  Finder finder(rules, settings);
-  WalkProject(
-      before, rules, settings.factorOf, false,
-      [&](const WalkedObject& object) { finder.Object(object, sink); }, after);
+  std::vector<WalkPart> parts = WalkParts(before, settings.factorOf, false, kPartComponents);
+  const unsigned hardware = std::thread::hardware_concurrency();
+  const unsigned workers = std::min(kMostWorkers, hardware > 1 ? hardware - 1 : 0);
+  bool found = false;
+  if (workers > 1 && parts.size() > 1) {
+    found = PartRows(before, after, rules, settings, std::move(parts), workers).Run(sink);
+  }
+  if (!found) {
+    Finder finder(rules, settings);
+    WalkProject(
+        before, rules, settings.factorOf, false,
+        [&](const WalkedObject& object) { finder.Object(object, sink); }, after);
+  }
   StreamRows(before, after, sink).All();
 }
 

@@ -1,5 +1,6 @@
 #include "project_walk.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <unordered_map>
@@ -88,8 +89,10 @@ class SectionOf {
 
   const std::string& Find(const ItemType& type) {
     auto found = m_found.find(type.code);
-    if (found == m_found.end())
+    if (found == m_found.end()) {
+      const std::lock_guard<std::mutex> lock(RulesFileLock());
       found = m_found.emplace(type.code, FindSection(m_rules, type)).first;
+    }
     return found->second;
   }
 
@@ -172,9 +175,12 @@ std::vector<std::string> SectionKeys(const std::string& rules, const std::string
   return keys;
 }
 
-void WalkProject(const View& project, const std::string& rules, const AreaFactorOf& factorOf,
-                 bool everySection, const std::function<void(const WalkedObject&)>& visit,
-                 const View& now) {
+namespace {
+
+// The walk of every part, or of one.
+void Walk(const View& project, const std::string& rules, const AreaFactorOf& factorOf,
+          bool everySection, const std::function<void(const WalkedObject&)>& visit, const View& now,
+          const WalkPart* part) {
   const View areas = project.Find("areas");
   if (!areas.IsArray()) return;
   const View areasNow = now.Find("areas");
@@ -182,23 +188,26 @@ void WalkProject(const View& project, const std::string& rules, const AreaFactor
   SectionOf sectionOf(rules);
   // One object of each depth, filled again for each object met.
   WalkedObject areaObject, item, entry, bulkObject;
-  for (std::size_t a = 0; a < areas.Size(); ++a) {
+  for (std::size_t a = part ? part->area : 0; a < (part ? part->area + 1 : areas.Size()); ++a) {
     const View area = areas[a];
     const std::string areaName = Text(area, "name");
     const auto factor = factorOf(areaName);
     if (!factor && !everySection) continue;
     const View areaNow = Element(areasNow, a);
 
-    Fill(areaObject, ObjectKind::Area, areaName, area, areaNow);
-    areaObject.name = areaName;
-    slots.Find(areaName, kClassAreaTemplate, areaObject);
-    if (everySection || *factor != 1) areaObject.sections.emplace_back("AREA");
-    visit(areaObject);
+    if (!part || part->first == 0) {
+      Fill(areaObject, ObjectKind::Area, areaName, area, areaNow);
+      areaObject.name = areaName;
+      slots.Find(areaName, kClassAreaTemplate, areaObject);
+      if (everySection || *factor != 1) areaObject.sections.emplace_back("AREA");
+      visit(areaObject);
+    }
 
     const View components = area.Find("components");
     if (!components.IsArray()) continue;
     const View componentsNow = areaNow.Find("components");
-    for (std::size_t c = 0; c < components.Size(); ++c) {
+    const std::size_t last = part ? std::min(part->last, components.Size()) : components.Size();
+    for (std::size_t c = part ? part->first : 0; c < last; ++c) {
       const View component = components[c];
       Fill(item, ObjectKind::Component, areaName, component, Element(componentsNow, c));
       item.name = Text(component, "name");
@@ -262,6 +271,44 @@ void WalkProject(const View& project, const std::string& rules, const AreaFactor
       }
     }
   }
+}
+
+}  // namespace
+
+void WalkProject(const View& project, const std::string& rules, const AreaFactorOf& factorOf,
+                 bool everySection, const std::function<void(const WalkedObject&)>& visit,
+                 const View& now) {
+  Walk(project, rules, factorOf, everySection, visit, now, nullptr);
+}
+
+void WalkProjectPart(const View& project, const std::string& rules, const AreaFactorOf& factorOf,
+                     bool everySection, const std::function<void(const WalkedObject&)>& visit,
+                     const View& now, const WalkPart& part) {
+  Walk(project, rules, factorOf, everySection, visit, now, &part);
+}
+
+std::vector<WalkPart> WalkParts(const View& project, const AreaFactorOf& factorOf,
+                                bool everySection, std::size_t components) {
+  std::vector<WalkPart> parts;
+  const View areas = project.Find("areas");
+  for (std::size_t a = 0; areas.IsArray() && a < areas.Size(); ++a) {
+    const View area = areas[a];
+    if (!everySection && !factorOf(Text(area, "name"))) continue;
+    const View list = area.Find("components");
+    const std::size_t count = list.IsArray() ? list.Size() : 0;
+    std::size_t first = 0;
+    do {
+      const std::size_t last = std::min(count, first + std::max<std::size_t>(components, 1));
+      parts.push_back({a, first, last});
+      first = last;
+    } while (first < count);
+  }
+  return parts;
+}
+
+std::mutex& RulesFileLock() {
+  static std::mutex lock;
+  return lock;
 }
 
 View At(const View& root, std::string_view pointer) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,29 @@ using AreaFactorOf = std::function<std::optional<double>(const std::string& area
 void WalkProject(const View& project, const std::string& rules, const AreaFactorOf& factorOf,
                  bool everySection, const std::function<void(const WalkedObject&)>& visit,
                  const View& now = View());
+
+// A part of a walk: the components [first, last) of the area at position
+// `area` of the project's areas, after the area object itself when first is
+// 0. The parts of the areas visited, in order, make the whole walk.
+struct WalkPart {
+  std::size_t area = 0;
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+// The areas the job visits cut into parts of at most `components`
+// components each (an area without components is one part).
+std::vector<WalkPart> WalkParts(const View& project, const AreaFactorOf& factorOf,
+                                bool everySection, std::size_t components);
+
+// WalkProject over one part only.
+void WalkProjectPart(const View& project, const std::string& rules, const AreaFactorOf& factorOf,
+                     bool everySection, const std::function<void(const WalkedObject&)>& visit,
+                     const View& now, const WalkPart& part);
+
+// keydata32 keeps what it found last: threads that read the rules file at
+// once hold this lock for each read.
+std::mutex& RulesFileLock();
 
 // The attribute keys of a section as the rules pass reads them ("Class" and
 // a short code's "list" are not attributes), in file order.

@@ -1,4 +1,5 @@
 // The change table and the summary by area of a job.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -141,6 +142,55 @@ TEST_F(ChangesTest, NumbersAreShownByTheirShortestExactText) {
     shown += table.substr(at, table.find('\n', at) + 1 - at);
   }
   EXPECT_EQ(shown, rows) << table;
+}
+
+// A plant large enough that its rows are found in parts at once: the table
+// and the totals are those of one walk in order.
+TEST_F(ChangesTest, ALargePlantHasItsRowsInTheOrderOfItsComponents) {
+  std::string project = R"({ "project": "P", "scenario": "S", "areas": [)";
+  std::string rows =
+      "area,object,attribute,old_value,new_value,units,currency,status,law_value,"
+      "limit,note\r\n";
+  long before = 0;
+  for (int a = 0; a < 2; ++a) {
+    const std::string area = "AREA    A" + std::to_string(a);
+    project += std::string(a ? "," : "") + R"({ "name": ")" + area + R"(", "components": [)";
+    for (int c = 0; c < 700; ++c) {
+      // Every hundredth component is of a kind that no section reaches.
+      const bool reached = c % 100 != 99;
+      const std::string name = std::string(reached ? "DCP CENTRIF   P-" : "DAG MIXER     M-") +
+                               std::to_string(a) + "-" + std::to_string(c);
+      const int cost = 1 + (a * 700 + c) % 450;  // twice it keeps three figures
+      project += std::string(c ? "," : "") + R"({ "name": ")" + name +
+                 R"(", "attributes": { "CpTotalCost": { "value": )" + std::to_string(cost) +
+                 R"(, "units": "USD" } } })";
+      if (!reached) {
+        rows += area + "," + name +
+                ",,,,,,not-scaled,,,\"no rules section for item type \"\"DAG MIXER\"\"\"\r\n";
+        continue;
+      }
+      before += cost;
+      rows += area + "," + name + ",CpTotalCost," + std::to_string(cost) + "," +
+              std::to_string(2 * cost) + ",USD,USD,scaled,,,\r\n";
+    }
+    project += "] }";
+  }
+  project += "] }";
+  fs::create_directory(work / "large");
+  zetest::WriteFile(work / "large" / "project.json", project);
+  zetest::WriteFile(work / "large.txt", "[CP]\nCpTotalCost = 1\n");
+  const Outcome run = Scale({"large", "--rules", "large.txt", "-f", "2", "-o", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(zetest::ReadFile(work / "out" / "scale.csv"), rows);
+  EXPECT_NE(run.out.find("  AREA    A0         700            7     693     0        0\n"
+                         "  AREA    A1         700            7     693     0        0\n"
+                         "  project           1400           14    1386     0        0\n"),
+            std::string::npos)
+      << run.out;
+  char totals[128];
+  std::snprintf(totals, sizeof totals, "  project     CpTotalCost USD  %14.2f  %14.2f\n",
+                static_cast<double>(before), 2.0 * static_cast<double>(before));
+  EXPECT_NE(run.out.find(totals), std::string::npos) << run.out;
 }
 
 TEST_F(ChangesTest, FactorOneRelocatesAndJsonLinesKeepNumbers) {
