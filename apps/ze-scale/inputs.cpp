@@ -152,8 +152,11 @@ bool CheckRulesFile(const std::string& given, JobInputs& inputs, std::string* fa
   inputs.rulesFile = Absolute(given);
   if (!CheckKeyedDataFile(inputs.rulesFile, fault)) return false;
   // Opened once more for the check; the job opens it again by its own path.
+  // The check reads the project as it is now, which reads faster than the
+  // project as loaded: nothing has changed it yet but the job's entry of
+  // its scaling history, which the check does not read.
   if (_ze_ld_31(inputs.rulesFile.c_str())) {
-    inputs.findings = CheckRules(inputs.rulesFile.string(), inputs.before);
+    inputs.findings = CheckRules(inputs.rulesFile.string(), inputs.project->JsonView(false));
     _ze_ld_34(inputs.rulesFile.c_str());
   }
   return true;
