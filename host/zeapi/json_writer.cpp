@@ -8,7 +8,10 @@
 // whole save.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "model.h"
 
@@ -161,21 +164,48 @@ class Writer {
     for (std::uint32_t i = 0; i < value.size; ++i) {
       const Value& child = value[i];
       Put(i == 0 ? "\n" : ",\n");
-      Indent(level + 1);
       if (object) {
-        Put('"');
-        if (child.flags & Value::kRawKey) {
-          Put(m_doc.rawKeys.at(&child));
-        } else {
-          Escaped(child.Key());
-        }
-        Put("\": ");
+        MemberHead(child, level + 1);
+      } else {
+        Indent(level + 1);
       }
       Write(child, level + 1);
     }
     Put('\n');
     Indent(level);
     Put(object ? '}' : ']');
+  }
+
+  // What comes before a member's value: the indent, its name quoted and a
+  // colon. A name is one text of the arena for all the members that spell
+  // it alike (a few dozen names, millions of members), so this is made once
+  // for each name and level.
+  void MemberHead(const Value& member, std::size_t level) {
+    if (member.flags & Value::kRawKey) {
+      Indent(level);
+      Put('"');
+      Put(m_doc.rawKeys.at(&member));
+      Put("\": ");
+      return;
+    }
+    const std::string_view name = member.Key();
+    Head& head =
+        m_heads[(reinterpret_cast<std::uintptr_t>(name.data()) / 8 + level * 131) % kHeads];
+    if (head.name == name.data() && head.size == name.size() && head.level == level) {
+      Put(head.text);
+      return;
+    }
+    // An escape takes at most six bytes for one.
+    const std::size_t most = level * 2 + name.size() * 6 + 4;
+    const bool kept = most <= sizeof m_buffer / 4;
+    if (kept && sizeof m_buffer - m_used < most) Flush();
+    const std::size_t start = m_used;
+    Indent(level);
+    Put('"');
+    Escaped(name);
+    Put("\": ");
+    if (kept)
+      head = {name.data(), name.size(), level, std::string(m_buffer + start, m_used - start)};
   }
 
   void WriteNumber(const Value& value) {
@@ -283,8 +313,17 @@ class Writer {
     return !m_failed;
   }
 
+  struct Head {
+    const char* name = nullptr;
+    std::size_t size = 0;
+    std::size_t level = 0;
+    std::string text;
+  };
+  static constexpr std::size_t kHeads = 512;
+
   const Document& m_doc;
   TextSink& m_sink;
+  std::vector<Head> m_heads = std::vector<Head>(kHeads);
   char m_buffer[64 * 1024];
   std::size_t m_used = 0;
   bool m_failed = false;

@@ -101,6 +101,31 @@ TEST(FaithfulSave, AVeryLongMemberNameKeepsItsText) {
   }
 }
 
+// A name given to members at several levels, with characters that need an
+// escape, is written escaped wherever it is, save after save.
+TEST(FaithfulSave, ANameToEscapeIsEscapedAtEveryLevel) {
+  auto project = zetest::LoadProject(R"({"areas": [{"name": "A", "components": [{"name": "C"}]},
+                                                   {"name": "B"}]})");
+  const char* name = "q\"b\\t\x01";
+  for (const char* area : {"A", "B"}) {
+    CzeProjectObject object(area, kClassArea, *project, 0);
+    ASSERT_TRUE(object.SetValue(name, 1.0, "", 0));
+  }
+  CzeProjectObject component("C", 0, *project, 0);
+  ASSERT_TRUE(component.IsValid());
+  ASSERT_TRUE(component.SetValue(name, 2.0, "", 0));
+  for (int save = 0; save < 2; ++save) {
+    const std::string saved = project->ToJson();
+    const auto count = [&](const std::string& text) {
+      std::size_t found = 0;
+      for (auto at = saved.find(text); at != saved.npos; at = saved.find(text, at + 1)) ++found;
+      return found;
+    };
+    EXPECT_EQ(count("\n        \"q\\\"b\\\\t\\u0001\": 1\n"), 2u) << saved;
+    EXPECT_EQ(count("\n            \"q\\\"b\\\\t\\u0001\": 2\n"), 1u) << saved;
+  }
+}
+
 TEST(FaithfulSave, OnlyTheValuesSetAreWrittenAnew) {
   const std::string json = R"({
   "areas": [
