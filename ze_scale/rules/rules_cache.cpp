@@ -1,6 +1,8 @@
 #include "rules/rules_cache.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 
 #include "context/report_line.h"
@@ -99,30 +101,45 @@ std::size_t RulesCache::SlotKeyHash::operator()(const SlotKey& key) const {
 void RulesCache::KeepTemplates(bool keep) {
   m_templatesKept = keep;
   m_slots.clear();
+  ++m_generation;
 }
 
 const TemplateInfo& RulesCache::Template(CzeScale& ctx, CzeValueObject* object, const void* templ,
                                          const KeyRule& rule) {
+  if (rule.m_templ == templ && rule.m_templGeneration == m_generation) return *rule.m_info;
   const SlotKey key{templ, &rule};
-  const auto kept = m_slots.find(key);
-  if (kept != m_slots.end()) return kept->second;
-  return m_slots.emplace(key, AskTemplate(ctx, object, rule.key.c_str())).first->second;
+  auto kept = m_slots.find(key);
+  if (kept == m_slots.end()) {
+    kept = m_slots.emplace(key, AskTemplate(ctx, object, rule.key.c_str())).first;
+  }
+  rule.m_templ = templ;
+  rule.m_info = &kept->second;
+  rule.m_templGeneration = m_generation;
+  return kept->second;
 }
 
 const SectionRules& RulesCache::Section(CzeScale& ctx, const char* section) {
-  const auto kept = m_sections.find(section);
+  const auto kept = m_sections.find(std::string_view(section));
   if (kept != m_sections.end()) return kept->second;
   return m_sections.emplace(section, ReadSectionRules(ctx, section)).first->second;
 }
 
 const ComponentSection& RulesCache::ForItemType(CzeScale& ctx, const char* shortCode,
                                                 const char* classPart) {
-  // The answer depends on the three texts only; a NUL cannot be in any.
-  std::string key = ctx.m_szItemType;
-  key.append(1, '\0').append(shortCode).append(1, '\0').append(classPart);
-  const auto kept = m_itemTypes.find(key);
+  // The answer depends on the three texts only (each at most 511
+  // characters); a NUL cannot be in any.
+  char key[3 * 512];
+  std::size_t length = 0;
+  for (const char* text : {static_cast<const char*>(ctx.m_szItemType), shortCode, classPart}) {
+    const std::size_t size = std::min<std::size_t>(std::strlen(text), 511);
+    std::memcpy(key + length, text, size);
+    length += size;
+    key[length++] = '\0';
+  }
+  const std::string_view found(key, length);
+  const auto kept = m_itemTypes.find(found);
   if (kept != m_itemTypes.end()) return kept->second;
-  return m_itemTypes.emplace(std::move(key), ReadComponentSection(ctx, shortCode, classPart))
+  return m_itemTypes.emplace(std::string(found), ReadComponentSection(ctx, shortCode, classPart))
       .first->second;
 }
 

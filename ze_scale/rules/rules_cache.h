@@ -26,6 +26,8 @@ namespace zescale {
 // The word of an attribute rule after its exponent.
 enum class RuleWord { kNone, kWholeFromPointThree, kPipeDiameter, kDIPipeDiameter };
 
+struct TemplateInfo;
+
 // One key of a section that names an attribute rule.
 struct KeyRule {
   std::string key;      // as the section's key list gives it
@@ -39,6 +41,12 @@ struct KeyRule {
   double Power(double factor) const;
 
  private:
+  friend class RulesCache;
+  // The template slot last read for this key: consecutive objects mostly
+  // share their template. Valid while the cache's generation is the same.
+  mutable const void* m_templ = nullptr;
+  mutable const TemplateInfo* m_info = nullptr;
+  mutable std::uint64_t m_templGeneration = 0;
   mutable bool m_powerKnown = false;
   mutable std::uint64_t m_powerFactor = 0;  // its bits: NaN is a factor like any other
   mutable double m_power = 0;
@@ -101,9 +109,19 @@ class RulesCache {
   struct SlotKeyHash {
     std::size_t operator()(const SlotKey& key) const;
   };
-  std::unordered_map<std::string, SectionRules> m_sections;
-  std::unordered_map<std::string, ComponentSection> m_itemTypes;
+  // Found by a view of the text, which makes no string of it.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  template <typename T>
+  using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+  TextMap<SectionRules> m_sections;
+  TextMap<ComponentSection> m_itemTypes;
   bool m_templatesKept = false;
+  std::uint64_t m_generation = 1;  // of m_slots: a new one each time it is emptied
   std::unordered_map<SlotKey, TemplateInfo, SlotKeyHash> m_slots;
 };
 
