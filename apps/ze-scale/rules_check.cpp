@@ -144,6 +144,29 @@ struct Held {
   }
 };
 
+// The sections last met, spelt as met: an object mostly goes through a
+// section that one of the objects just before it went through, which is
+// found here by its spelling, without folding it.
+class RecentSections {
+ public:
+  using Map = std::unordered_map<std::string, Held, NoCase, NoCase>;
+  Held& Find(const std::string& section, Map& held) {
+    for (std::size_t i = 0; i < kKept; ++i) {
+      if (m_names[i] == section && m_held[i] != nullptr) return *m_held[i];
+    }
+    m_next = (m_next + 1) % kKept;
+    m_names[m_next] = section;
+    m_held[m_next] = &held[section];  // entries of an unordered_map stay where they are
+    return *m_held[m_next];
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  std::string m_names[kKept];
+  Held* m_held[kKept] = {};
+  std::size_t m_next = 0;
+};
+
 // What the check keeps of a component that no section reaches.
 struct Unreached {
   std::string name;
@@ -237,11 +260,12 @@ std::vector<Finding> CheckRules(const std::string& rules, const View& project) {
   std::vector<std::string> areasUnreached;
   const bool areaSection = _ze_ld_27(rules.c_str(), "AREA");
   std::unordered_map<std::string, ItemType> itemTypes;  // by code, as read from the name
+  RecentSections recent;
   WalkProject(
       project, rules, [](const std::string&) { return std::optional<double>(); }, true,
       [&](const WalkedObject& object) {
         for (const auto& section : object.sections) {
-          Held& names = held[section];
+          Held& names = recent.Find(section, held);
           if (!names.reached) used.Add(section);
           names.reached = true;
           if (!names.missing.empty()) names.Add(object);
