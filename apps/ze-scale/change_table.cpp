@@ -80,8 +80,7 @@ void PutRepeatedField(std::string& out, std::string_view field, std::string& las
 
 }  // namespace
 
-void ChangeTableWriter::PutCsv(const ChangeRow& row) {
-  std::string& out = m_buffer;
+void CsvLines::Put(std::string& out, const ChangeRow& row) {
   // The rows of an object follow one another: its area and name repeat.
   PutRepeatedField(out, row.area, m_area, m_areaField);
   out += ',';
@@ -142,7 +141,11 @@ ChangeTableWriter::~ChangeTableWriter() {
 
 void ChangeTableWriter::Write(const ChangeRow& row) {
   if (m_format == ChangesFormat::Csv) {
-    PutCsv(row);
+    if (!row.csvLine.empty()) {
+      m_buffer += row.csvLine;
+    } else {
+      m_lines.Put(m_buffer, row);
+    }
   } else {
     PutJsonLine(m_buffer, row);
   }

@@ -13,6 +13,16 @@ namespace zecli {
 
 enum class ChangesFormat { Csv, Json };
 
+// Puts rows as lines of scale.csv (CRLF at the end) onto a text.
+class CsvLines {
+ public:
+  void Put(std::string& out, const ChangeRow& row);
+
+ private:
+  // The last row's area and object, and their fields as written.
+  std::string m_area, m_areaField, m_object, m_objectField;
+};
+
 // Writes rows to a file as they come, through a buffer of its own.
 class ChangeTableWriter {
  public:
@@ -28,15 +38,13 @@ class ChangeTableWriter {
 
  private:
   void Flush();
-  void PutCsv(const ChangeRow& row);
 
   std::filesystem::path m_file;
   ChangesFormat m_format;
   std::FILE* m_out = nullptr;
   bool m_failed = false;
   std::string m_buffer;
-  // The last row's area and object, and their fields as written.
-  std::string m_area, m_areaField, m_object, m_objectField;
+  CsvLines m_lines;
 };
 
 }  // namespace zecli

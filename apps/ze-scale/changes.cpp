@@ -1,5 +1,7 @@
 #include "changes.h"
 
+#include "change_table.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -822,13 +824,17 @@ class PartRows {
     const View after = m_after;
     Finder finder(m_rules, m_settings);
     Slot* slot = nullptr;
-    const ChangeSink keep = [&slot](const ChangeRow& row) {
+    // The CSV lines are made here too, off the calling thread.
+    CsvLines lines;
+    const ChangeSink keep = [&slot, &lines](const ChangeRow& row) {
       if (slot->count == slot->rows.size()) {
         slot->rows.push_back(row);
       } else {
         slot->rows[slot->count] = row;
       }
-      ++slot->count;
+      ChangeRow& kept = slot->rows[slot->count++];
+      kept.csvLine.clear();
+      lines.Put(kept.csvLine, kept);
     };
     while (true) {
       std::size_t p = 0;

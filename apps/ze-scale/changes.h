@@ -44,6 +44,9 @@ struct ChangeRow {
   std::optional<double> limit;     // held values: the limit that decided
   std::string note;
   bool cost = false;  // a cost attribute, for the totals
+  // The row as its line of scale.csv, when FindChanges made it beforehand
+  // (on the thread that found the row); empty otherwise.
+  std::string csvLine;
 };
 
 struct JobSettings {
