@@ -49,17 +49,31 @@ void SyncFolder(const std::string& folder) {
 
 // Each buffer of the document is one kill point, so that crash tests can
 // stop a save anywhere in its text.
+// Every few megabytes the system is asked to start writing what it was
+// given so far, so that the disk works while the rest of the text is made
+// and the sync at the end has little left to wait for (it is what makes
+// the file durable, as before).
 class FileSink : public TextSink {
  public:
   explicit FileSink(int fd) : m_fd(fd) {}
   bool Take(std::string_view text) override {
     if (!WriteAll(m_fd, text)) return false;
+    m_written += text.size();
+    if (m_written - m_started >= kStartEvery) {
+      // Only a hint: where the system cannot, the sync does it all.
+      ::sync_file_range(m_fd, static_cast<off_t>(m_started),
+                        static_cast<off_t>(m_written - m_started), SYNC_FILE_RANGE_WRITE);
+      m_started = m_written;
+    }
     kill_point("save: a buffer written");
     return true;
   }
 
  private:
+  static constexpr std::size_t kStartEvery = 8 * 1024 * 1024;
   int m_fd;
+  std::size_t m_written = 0;
+  std::size_t m_started = 0;  // what the system was asked to write so far
 };
 
 std::string TemporaryPrefix(const fs::path& target) {
