@@ -47,15 +47,18 @@ class NameIndex {
   // Indexes every member. Returns the position of the first member whose
   // name repeats an earlier one (letter case ignored), or -1.
   std::ptrdiff_t Build(const Value& members);
-  // Position of the member, or -1.
+  // Position of the member, or -1. The last position found is kept: a
+  // caller mostly reads an attribute and then writes it by the same name.
   std::ptrdiff_t Find(const Value& members, std::string_view name) const;
   // Adds the member at `position` (the last one, just appended).
   void Add(const Value& members, std::size_t position);
 
  private:
+  std::ptrdiff_t Look(const Value& members, std::string_view name) const;
   void Place(const Value& members, std::size_t position);
   std::vector<std::uint32_t> m_slots;  // 0: empty; otherwise position + 1
   std::size_t m_count = 0;
+  mutable std::ptrdiff_t m_lastFound = -1;  // forgotten when members move (Build)
 };
 
 // An attributes object of a node and its index; `members` is null until the

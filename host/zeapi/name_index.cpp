@@ -61,6 +61,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 std::ptrdiff_t NameIndex::Build(const Value& members) {
+  m_lastFound = -1;
   m_slots.clear();
   m_count = 0;
   std::ptrdiff_t repeated = -1;
@@ -89,6 +90,19 @@ std::ptrdiff_t NameIndex::Build(const Value& members) {
 }
 
 std::ptrdiff_t NameIndex::Find(const Value& members, std::string_view name) const {
+  // The member found last, asked for by its very spelling, is the one the
+  // name finds: its position was what the lookup gave, and positions only
+  // move in Build.
+  if (m_lastFound >= 0 && static_cast<std::size_t>(m_lastFound) < members.size &&
+      KeyAt(members, static_cast<std::size_t>(m_lastFound)) == name) {
+    return m_lastFound;
+  }
+  const std::ptrdiff_t found = Look(members, name);
+  if (found >= 0) m_lastFound = found;
+  return found;
+}
+
+std::ptrdiff_t NameIndex::Look(const Value& members, std::string_view name) const {
   if (m_slots.empty()) {
     // Not indexed: a small object (see Build).
     const std::size_t scanned = std::min<std::size_t>(members.size, kScanned);
