@@ -369,6 +369,19 @@ class Finder {
   Finder(const std::string& rules, const JobSettings& settings)
       : m_rules(rules), m_settings(settings) {}
 
+  // Gives `into` the row just handed to the sink. The finder's own row
+  // changes places with it (only its object's area and name are needed
+  // again); a row of its own it is copied.
+  void Take(const ChangeRow& row, ChangeRow& into) {
+    if (&row != &m_row) {
+      into = row;
+      return;
+    }
+    std::swap(into, m_row);
+    m_row.area = into.area;
+    m_row.object = into.object;
+  }
+
   void Object(const WalkedObject& object, const ChangeSink& sink) {
     if (object.kind == ObjectKind::Component && object.unreached) {
       ChangeRow row;
@@ -735,7 +748,7 @@ namespace {
 // Components a part of the walk takes: enough to keep a thread busy for a
 // while, few enough that the parts under way hold little.
 constexpr std::size_t kPartComponents = 256;
-constexpr unsigned kMostWorkers = 4;
+constexpr unsigned kMostWorkers = 6;
 
 // The rows of the parts of the walk, found by worker threads and handed to
 // the sink on the calling thread in the order of the walk, so that the rows
@@ -755,7 +768,7 @@ class PartRows {
         m_rules(rules),
         m_settings(settings),
         m_parts(std::move(parts)),
-        m_slots(2 * workers),
+        m_slots(3 * workers),
         m_workers(workers) {}
 
   // False when no thread could be started (nothing was handed to the sink).
@@ -826,13 +839,10 @@ class PartRows {
     Slot* slot = nullptr;
     // The CSV lines are made here too, off the calling thread.
     CsvLines lines;
-    const ChangeSink keep = [&slot, &lines](const ChangeRow& row) {
-      if (slot->count == slot->rows.size()) {
-        slot->rows.push_back(row);
-      } else {
-        slot->rows[slot->count] = row;
-      }
+    const ChangeSink keep = [&](const ChangeRow& row) {
+      if (slot->count == slot->rows.size()) slot->rows.emplace_back();
       ChangeRow& kept = slot->rows[slot->count++];
+      finder.Take(row, kept);
       kept.csvLine.clear();
       lines.Put(kept.csvLine, kept);
     };
