@@ -203,7 +203,16 @@ std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name
   doc->source.reserve(doc->source.size() + kReadPadding);
   Problem problem;
   std::size_t offset = 0;
-  switch (ReadValues(*doc, &problem, &offset)) {
+  ReadOutcome outcome = ReadOutcome::Read;
+  if (!ReadValuesFast(*doc)) {
+    // What the fast reader made goes before the full reader reads the text.
+    auto fresh = std::make_unique<Document>();
+    fresh->path = std::move(doc->path);
+    fresh->source = std::move(doc->source);
+    doc = std::move(fresh);
+    outcome = ReadValues(*doc, &problem, &offset);
+  }
+  switch (outcome) {
     case ReadOutcome::NotJson:
       if (error) *error = SyntaxMessage(doc->source, name);
       return nullptr;

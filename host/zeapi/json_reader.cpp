@@ -493,11 +493,9 @@ ReadOutcome Read(Document& doc, std::string_view text, Value** root, Problem* pr
 
 }  // namespace
 
+bool ReadValuesFast(Document& doc) { return FastReader(doc).Run(doc.source, &doc.root); }
+
 ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset) {
-  if (FastReader(doc).Run(doc.source, &doc.root)) return ReadOutcome::Read;
-  // What the fast reader left is not used (it stays in the arena).
-  doc.rawKeys.clear();
-  doc.rawTexts.clear();
   return Read(doc, doc.source, &doc.root, problem, offset);
 }
 

@@ -16,9 +16,9 @@ constexpr std::size_t kMaxNesting = 512;
 
 enum class ReadOutcome { Read, NotJson, Refused };
 
-// Bytes that the text to ReadValues must have room for after its end (its
-// capacity), for the fast reader's wide loads; without them it reads
-// slower.
+// Bytes that the text given to ReadValuesFast must have room for after its
+// end (its capacity), for the fast reader's wide loads; without them the
+// full reader alone reads it.
 constexpr std::size_t kReadPadding = 64;
 
 // Reads doc.source into doc.root. NotJson: the text is not JSON (*offset
@@ -27,6 +27,10 @@ constexpr std::size_t kReadPadding = 64;
 // only one of them), and *problem tells where. Every text is copied into
 // the document's arena; the file text of one spelled with escapes too.
 ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset);
+// The same for the texts project files hold, several times faster: true
+// when the whole text was read into doc.root; otherwise what it made is of
+// no use, and ReadValues reads the text into another document and decides.
+bool ReadValuesFast(Document& doc);
 
 // Reads another JSON text into values of the document; null when it is not
 // JSON or is refused.
