@@ -1,8 +1,13 @@
 #include "rules_check.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <exception>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -174,6 +179,106 @@ struct Unreached {
   std::string area;
 };
 
+using HeldMap = std::unordered_map<std::string, Held, NoCase, NoCase>;
+// The keys of each section that the check looks for in its objects.
+using KeysMap = std::unordered_map<std::string, std::vector<std::string_view>, NoCase, NoCase>;
+
+// What one part of the walk met: the sections reached and what their
+// objects hold while a key is missing within the part; the item types by
+// their first component in the part; the components and areas that no
+// section reaches, in the order of the walk.
+struct PartSeen {
+  HeldMap held;
+  std::vector<std::pair<std::string, std::string>> itemTypes;  // code, name read
+  std::vector<Unreached> unreached;
+  std::vector<std::string> areas;
+};
+
+// Fills a part's record from the objects of the part. It only reads the
+// project (through the views it is handed) and `keys`, so that parts are
+// seen on threads of their own; the rules file is read when the parts are
+// put together.
+class PartWalker {
+ public:
+  PartWalker(const KeysMap& keys, bool areaSection, PartSeen& seen)
+      : m_keys(keys), m_areaSection(areaSection), m_seen(seen) {}
+
+  void operator()(const WalkedObject& object) {
+    for (const auto& section : object.sections) {
+      Held& names = m_recent.Find(section, m_seen.held);
+      if (!names.reached) {
+        names.reached = true;
+        const auto keys = m_keys.find(section);
+        if (keys != m_keys.end()) names.missing = keys->second;
+      }
+      if (!names.missing.empty()) names.Add(object);
+    }
+    if (object.kind == ObjectKind::Component) {
+      if (m_codes.insert(object.itemType).second) {
+        m_seen.itemTypes.emplace_back(object.itemType, object.name);
+      }
+      if (object.unreached) m_seen.unreached.push_back({object.name, object.itemType, object.area});
+    }
+    if (object.kind == ObjectKind::Area && !m_areaSection) m_seen.areas.push_back(object.name);
+  }
+
+ private:
+  const KeysMap& m_keys;
+  const bool m_areaSection;
+  PartSeen& m_seen;
+  RecentSections m_recent;
+  std::unordered_set<std::string> m_codes;
+};
+
+// Components a part of the walk takes, and the threads that see parts
+// besides the calling one.
+constexpr std::size_t kPartComponents = 256;
+constexpr unsigned kMostHelpers = 3;
+
+// The parts of the walk, seen by the calling thread and up to three more;
+// the whole walk in one part where the project has only one.
+std::vector<PartSeen> SeeParts(const View& project, const std::string& rules, const KeysMap& keys,
+                               bool areaSection) {
+  const AreaFactorOf everyArea = [](const std::string&) { return std::optional<double>(); };
+  const std::vector<WalkPart> parts = WalkParts(project, everyArea, true, kPartComponents);
+  std::vector<PartSeen> seen(std::max<std::size_t>(parts.size(), 1));
+  if (parts.size() <= 1) {
+    WalkProject(project, rules, everyArea, true, PartWalker(keys, areaSection, seen[0]));
+    return seen;
+  }
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex faultLock;
+  std::exception_ptr fault;
+  const auto see = [&] {
+    const View mine = project;  // a view keeps what it read last
+    try {
+      for (std::size_t p; !stop && (p = next++) < parts.size();) {
+        WalkProjectPart(mine, rules, everyArea, true, PartWalker(keys, areaSection, seen[p]),
+                        View(), parts[p]);
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(faultLock);
+      if (!fault) fault = std::current_exception();
+      stop = true;
+    }
+  };
+  const unsigned hardware = std::thread::hardware_concurrency();
+  const unsigned helpers = std::min(kMostHelpers, hardware > 1 ? hardware - 1 : 0);
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < helpers && i + 1 < parts.size(); ++i) {
+    try {
+      threads.emplace_back(see);
+    } catch (const std::system_error&) {
+      break;  // the threads there are see every part
+    }
+  }
+  see();
+  for (auto& thread : threads) thread.join();
+  if (fault) std::rethrow_exception(fault);
+  return seen;
+}
+
 struct Checker {
   const std::string& rules;
   std::vector<Finding> findings;
@@ -248,45 +353,46 @@ std::vector<Finding> CheckRules(const std::string& rules, const View& project) {
 
   // What the project reaches, and what its objects of each section hold.
   NameSet used;
-  std::unordered_map<std::string, Held, NoCase, NoCase> held;  // by section
+  KeysMap keys;  // the keys looked for, by section
+  HeldMap held;  // by section
   for (const auto& section : sections) {
-    Held& entry = held[section.name];
+    auto& looked = keys[section.name];
     for (const auto& rule : section.keys) {
-      if (!rule.deletes) entry.missing.emplace_back(rule.key);
+      if (!rule.deletes) looked.emplace_back(rule.key);
     }
   }
+  for (const auto& [section, looked] : keys) held[section].missing = looked;
   NameSet wanted;  // section names looked for and not found
   std::vector<Unreached> unreached;
   std::vector<std::string> areasUnreached;
   const bool areaSection = _ze_ld_27(rules.c_str(), "AREA");
   std::unordered_map<std::string, ItemType> itemTypes;  // by code, as read from the name
-  RecentSections recent;
-  WalkProject(
-      project, rules, [](const std::string&) { return std::optional<double>(); }, true,
-      [&](const WalkedObject& object) {
-        for (const auto& section : object.sections) {
-          Held& names = recent.Find(section, held);
-          if (!names.reached) used.Add(section);
-          names.reached = true;
-          if (!names.missing.empty()) names.Add(object);
-        }
-        if (object.kind == ObjectKind::Component) {
-          auto type = itemTypes.find(object.itemType);
-          if (type == itemTypes.end()) {
-            type = itemTypes.emplace(object.itemType, ReadItemType(object.name)).first;
-            const std::string& shortCode = type->second.shortCode;
-            if (_ze_ld_27(rules.c_str(), shortCode.c_str())) used.Add(shortCode);
-          }
-          if (object.unreached) {
-            unreached.push_back({object.name, object.itemType, object.area});
-            wanted.Add(type->second.lookupCode);
-            if (!type->second.shortCode.empty()) wanted.Add(type->second.shortCode);
-          }
-        }
-        if (object.kind == ObjectKind::Area && !areaSection) {
-          areasUnreached.push_back(object.name);
-        }
-      });
+  // The parts in the order of the walk: a name missing at the end was
+  // missing in every part, which then held all the names of its objects.
+  for (PartSeen& part : SeeParts(project, rules, keys, areaSection)) {
+    for (auto& [section, seen] : part.held) {
+      Held& names = held[section];
+      if (!names.reached) used.Add(section);
+      names.reached = true;
+      names.missing.erase(std::remove_if(names.missing.begin(), names.missing.end(),
+                                         [&seen](std::string_view key) { return seen.Holds(key); }),
+                          names.missing.end());
+      if (names.missing.empty()) continue;
+      for (const auto& name : seen.names.Names()) names.names.Add(name);
+    }
+    for (const auto& [code, name] : part.itemTypes) {
+      if (itemTypes.count(code) != 0) continue;
+      const ItemType& type = itemTypes.emplace(code, ReadItemType(name)).first->second;
+      if (_ze_ld_27(rules.c_str(), type.shortCode.c_str())) used.Add(type.shortCode);
+    }
+    for (auto& component : part.unreached) {
+      const ItemType& type = itemTypes.find(component.itemType)->second;
+      wanted.Add(type.lookupCode);
+      if (!type.shortCode.empty()) wanted.Add(type.shortCode);
+      unreached.push_back(std::move(component));
+    }
+    for (auto& area : part.areas) areasUnreached.push_back(std::move(area));
+  }
 
   // The lists name sections; a name that is no section is wanted.
   for (const auto& section : sections) {

@@ -97,16 +97,19 @@ TEST_F(CheckTest, EachFindingNamesTheLineAndTheClosestName) {
 
 // A key is held when any object the section reaches holds it, or that
 // object's template, in any letter case; the closest name of one that none
-// holds is from all of them, in its first spelling.
+// holds is from all of them, in its first spelling. The areas are walked
+// apart (on threads of their own) and put together in order.
 TEST_F(CheckTest, AKeyIsHeldByAnyObjectOfTheSectionOrItsTemplate) {
   zetest::WriteFile(work / "small" / "project.json", R"({
     "project": "P", "scenario": "S",
     "areas": [ { "name": "AREA    ONE",
       "attributes": { "CpAreaLength": { "value": 100, "units": "FEET" } },
       "components": [
-        { "name": "DCP CENTRIF   P-1", "attributes": { "CpTotalCost": { "value": 1 } } },
-        { "name": "DCP CENTRIF   P-2", "template": "PUMP", "attributes": {} },
-        { "name": "DCP CENTRIF   P-3", "attributes": { "cpliquidflowrate": { "value": 1 } } },
+        { "name": "DCP CENTRIF   P-1", "attributes": { "cpliquidflowrate": { "value": 1 } } },
+        { "name": "DCP CENTRIF   P-2", "template": "PUMP", "attributes": {} } ] },
+      { "name": "AREA    TWO", "attributes": {},
+      "components": [
+        { "name": "DCP CENTRIF   P-3", "attributes": { "CpTotalCost": { "value": 1 } } },
         { "name": "DCP CENTRIF   P-4", "attributes": { "CpLiquidFlowRate": { "value": 1 } } } ] } ],
     "templates": [ { "name": "PUMP", "slots": { "CpDriverPower": { "Units": "HP" } } } ]
   })");
