@@ -1,6 +1,7 @@
 // The attribute rules pass: applies one section of the rules file to one
 // object, scaling its quoted cost and every attribute the section names.
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "context/report_line.h"
@@ -113,6 +114,9 @@ void ConvertToTemplateUnits(const TemplateInfo& info, Units& units, double* scal
     text_copy(units, info.units.Str());
     return;
   }
+  // Spelt as the template spells them: nothing to convert, nothing to
+  // relabel (units_adjust would give the numbers back as they are).
+  if (std::strcmp(units, info.units.Text()) == 0) return;
   char message[128] = "";
   double converted = *scaled;
   if (!units_adjust(units, info.units.Text(), scaled, &converted, message, "", "b")) return;
@@ -185,7 +189,7 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
   }
   // The value kept is the original in the units it is stored in now.
   KeepOverflow(ctx, object, key, rangeOriginal, &scaled);
-  zescale::FormatValueLine(ctx, key, original.value, scaled, original.units);
+  zescale::FormatValueLine(ctx, rule.key, original.value, scaled, original.units);
   ctx.AddToReport(0);
   object->SetValue(key, scaled, original.units, 0);
 }
