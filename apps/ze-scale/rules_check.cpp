@@ -196,8 +196,9 @@ struct PartSeen {
 
 // Fills a part's record from the objects of the part. It only reads the
 // project (through the views it is handed) and `keys`, so that parts are
-// seen on threads of their own; the rules file is read when the parts are
-// put together.
+// seen on threads of their own: the walk reads the rules file under
+// RulesFileLock, and what the check itself reads of it is read when the
+// parts are put together, on the calling thread.
 class PartWalker {
  public:
   PartWalker(const KeysMap& keys, bool areaSection, PartSeen& seen)
