@@ -747,7 +747,7 @@ namespace {
 
 // Components a part of the walk takes: enough to keep a thread busy for a
 // while, few enough that the parts under way hold little.
-constexpr std::size_t kPartComponents = 256;
+constexpr std::size_t kPartComponents = 128;
 constexpr unsigned kMostWorkers = 6;
 
 // The rows of the parts of the walk, found by worker threads and handed to
