@@ -192,24 +192,46 @@ std::string ProblemMessage(std::string_view text, const std::string& name, const
 
 }  // namespace
 
-std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name,
-                                       std::string* error) {
+namespace {
+
+// A document of the text, without a byte order mark (which some editors put
+// before UTF-8 text: it is not part of the JSON, and the file is saved
+// without it), with the room the fast reader wants after it.
+std::unique_ptr<Document> NewDocument(std::string text, const std::string& name) {
   auto doc = std::make_unique<Document>();
   doc->path = name;
   doc->source = std::move(text);
-  // A byte order mark, which some editors put before UTF-8 text, is not
-  // part of the JSON; the file is saved without it.
   if (doc->source.compare(0, 3, "\xEF\xBB\xBF") == 0) doc->source.erase(0, 3);
   doc->source.reserve(doc->source.size() + kReadPadding);
+  return doc;
+}
+
+// The whole text of a document whose text went in part as it was read.
+bool TextAgain(Document& doc, const ReadAgain& readAgain, std::string* error) {
+  if (!doc.sourceGone) return true;
+  std::string text;
+  std::string reason;
+  if (!readAgain(&text, &reason)) {
+    if (error) *error = reason;
+    return false;
+  }
+  doc.source = NewDocument(std::move(text), doc.path)->source;
+  doc.sourceGone = false;
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name,
+                                       std::string* error, const ReadAgain& readAgain) {
+  auto doc = NewDocument(std::move(text), name);
   Problem problem;
   std::size_t offset = 0;
   ReadOutcome outcome = ReadOutcome::Read;
-  if (!ReadValuesFast(*doc)) {
+  if (!ReadValuesFast(*doc, static_cast<bool>(readAgain))) {
     // What the fast reader made goes before the full reader reads the text.
-    auto fresh = std::make_unique<Document>();
-    fresh->path = std::move(doc->path);
-    fresh->source = std::move(doc->source);
-    doc = std::move(fresh);
+    if (!TextAgain(*doc, readAgain, error)) return nullptr;
+    doc = NewDocument(std::move(doc->source), name);
     outcome = ReadValues(*doc, &problem, &offset);
   }
   switch (outcome) {
@@ -224,6 +246,7 @@ std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name
   }
   Builder builder(*doc);
   if (!builder.Run()) {
+    if (!TextAgain(*doc, readAgain, error)) return nullptr;
     if (error) *error = ProblemMessage(doc->source, name, builder.Failure());
     return nullptr;
   }

@@ -13,6 +13,8 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <simdjson.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -245,10 +247,14 @@ static_assert(kReadPadding >= simdjson::SIMDJSON_PADDING);
 
 class FastReader {
  public:
-  explicit FastReader(Document& doc) : m_doc(doc) {}
+  // With `letGo`, the pages of the text that the walk has passed are given
+  // back to the system as it goes (doc.sourceGone then tells that the text
+  // is no longer whole).
+  FastReader(Document& doc, bool letGo) : m_doc(doc), m_letGo(letGo) {}
 
   // True when the whole text was read into *root.
   bool Run(std::string_view text, Value** root) {
+    m_text = text;
     const std::size_t start = text.find_first_not_of(" \t\n\r");
     if (start == text.npos || (text[start] != '{' && text[start] != '[')) return false;
     if (text.size() + kReadPadding > m_doc.source.capacity()) return false;
@@ -302,6 +308,7 @@ class FastReader {
       case simdjson::ondemand::json_type::string: {
         simdjson::ondemand::raw_json_string raw;
         if (json.get_raw_json_string().get(raw)) return false;
+        Passed(raw.raw());
         std::string_view text;
         std::string_view fileText;
         if (!Text(raw.raw(), &text, &fileText)) return false;
@@ -316,6 +323,7 @@ class FastReader {
       }
       case simdjson::ondemand::json_type::number: {
         std::string_view token = json.raw_json_token();
+        Passed(token.data());
         while (!token.empty() && IsBlank(token.back())) token.remove_suffix(1);
         if (!IsPlainNumber(token)) return false;
         value.textData = m_doc.arena.Copy(token).data();
@@ -366,6 +374,7 @@ class FastReader {
   }
 
   bool Key(const char* start, Value& value) {
+    Passed(start);
     std::string_view name;
     std::string_view fileText;
     if (!Text(start, &name, &fileText)) return false;
@@ -416,6 +425,28 @@ class FastReader {
     return true;
   }
 
+  // The walk has come to `at`: the whole pages of the text more than a
+  // little way behind it go, a megabyte or more at a time. The parser reads
+  // on from where it is, never back.
+  void Passed(const char* at) {
+    constexpr std::size_t kEvery = 1024 * 1024;
+    constexpr std::size_t kBehind = 64 * 1024;
+    if (!m_letGo || static_cast<std::size_t>(at - m_text.data()) < m_goneTo + kEvery + kBehind) {
+      return;
+    }
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<std::uintptr_t>(m_text.data());
+    const std::uintptr_t from = (base + m_goneTo + page - 1) / page * page;
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(at) - kBehind) / page * page;
+    if (to <= from) return;
+    if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) != 0) {
+      m_letGo = false;  // the text stays whole
+      return;
+    }
+    m_doc.sourceGone = true;
+    m_goneTo = to - base;
+  }
+
   static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -456,6 +487,9 @@ class FastReader {
   }
 
   Document& m_doc;
+  bool m_letGo;
+  std::string_view m_text;
+  std::size_t m_goneTo = 0;          // the text before this offset may be gone
   std::vector<Value*> m_pending;     // children of the open objects and arrays
   std::vector<std::size_t> m_order;  // scratch for Repeated
 };
@@ -493,7 +527,9 @@ ReadOutcome Read(Document& doc, std::string_view text, Value** root, Problem* pr
 
 }  // namespace
 
-bool ReadValuesFast(Document& doc) { return FastReader(doc).Run(doc.source, &doc.root); }
+bool ReadValuesFast(Document& doc, bool letGo) {
+  return FastReader(doc, letGo).Run(doc.source, &doc.root);
+}
 
 ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset) {
   return Read(doc, doc.source, &doc.root, problem, offset);

@@ -30,7 +30,9 @@ ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset);
 // The same for the texts project files hold, several times faster: true
 // when the whole text was read into doc.root; otherwise what it made is of
 // no use, and ReadValues reads the text into another document and decides.
-bool ReadValuesFast(Document& doc);
+// With `letGo`, the text read is given back to the system as the values
+// are made (doc.sourceGone then tells that it is no longer whole).
+bool ReadValuesFast(Document& doc, bool letGo);
 
 // Reads another JSON text into values of the document; null when it is not
 // JSON or is refused.

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -193,6 +194,7 @@ struct Document {
   std::string path;            // names the file in messages; Save() writes here (empty: nowhere)
   std::string source;          // the file's text while it is loaded (then empty)
   std::size_t sourceSize = 0;  // the size of the file's text once loaded
+  bool sourceGone = false;     // parts of `source` were given back while it was read
   Arena arena;
   ValueStore store{arena};
   Value* root = nullptr;
@@ -228,11 +230,16 @@ struct Document {
   const Template* FindAreaTemplate(long classId, std::string_view name, UnitsSet units) const;
 };
 
-// Loads a project file from its text, which the document keeps; null and
-// the message in *error when the text is refused. `name` names the file in
-// messages.
+// Gives the text of the file again (false and *error when it cannot).
+using ReadAgain = std::function<bool(std::string* text, std::string* error)>;
+
+// Loads a project file from its text; null and the message in *error when
+// the text is refused. `name` names the file in messages. With `readAgain`
+// the text goes as the values are made (a large file is then never held
+// whole beside them), and is read again only to tell what is wrong with it
+// or for the full reader.
 std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name,
-                                       std::string* error);
+                                       std::string* error, const ReadAgain& readAgain = {});
 
 // Where the text of a saved document goes, a buffer at a time.
 class TextSink {

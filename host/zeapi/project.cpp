@@ -34,6 +34,11 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* erro
   return !failed;
 }
 
+// The file read again, should the load need its whole text once more.
+zemodel::ReadAgain ReadingAgain(const std::string& path) {
+  return [path](std::string* text, std::string* error) { return ReadWholeFile(path, text, error); };
+}
+
 // A project or scenario name names one folder below the projects root.
 bool IsFolderName(const char* name) {
   if (!name || !*name) return false;
@@ -72,7 +77,7 @@ CzeProject::CzeProject(long user, const char* projectName, const char* scenarioN
   std::string error;
   std::unique_ptr<zemodel::Document> doc;
   if (ReadWholeFile(path, &text, &error)) {
-    doc = zemodel::LoadDocument(std::move(text), path, &error);
+    doc = zemodel::LoadDocument(std::move(text), path, &error, ReadingAgain(path));
   }
   if (!doc) {
     m_printf("%s", error.c_str());
@@ -105,7 +110,8 @@ std::unique_ptr<CzeProject> CzeProject::Open(const std::string& path, std::strin
     if (error) *error = reason;
     return nullptr;
   }
-  std::unique_ptr<zemodel::Document> doc = zemodel::LoadDocument(std::move(text), path, error);
+  std::unique_ptr<zemodel::Document> doc =
+      zemodel::LoadDocument(std::move(text), path, error, ReadingAgain(path));
   if (!doc) return nullptr;
   return std::unique_ptr<CzeProject>(new CzeProject(std::move(doc)));
 }

@@ -211,6 +211,33 @@ TEST(ProjectLoad, NothingOfARefusedFileIsLoaded) {
   EXPECT_FALSE(CzeTemplate(kClassAreaTemplate, "AREA X", 1, 0).IsValid());
 }
 
+// A file of a few megabytes is let go of as it is read; what is wrong near
+// its end is told as for a text held whole, and a file that only the full
+// reader takes is still taken as it is.
+TEST(ProjectLoad, ALargeFileIsToldAndTakenAsATextHeldWhole) {
+  zetest::ScopedWorkDir dir;
+  std::string areas;
+  for (int i = 0; i < 25000; ++i) {
+    areas += "{\"name\": \"AREA " + std::to_string(i) + "\", \"attributes\": {\"CpX\": 1.5}},\n";
+  }
+  const std::string ends[] = {"{\"name\": \"LAST\"}", "{\"name\": 1}", "{\"name\": \"LAST\"}}",
+                              "{\"name\": \"LAST\", \"x\": 1e301}", "{\"name\": 1, \"name\": 2}"};
+  for (const std::string& end : ends) {
+    const std::string text = "{\"areas\": [\n" + areas + end + "]}\n";
+    ASSERT_GT(text.size(), 1'200'000u);
+    zetest::WriteFile("big.json", text);
+    std::string held;
+    std::string opened;
+    const auto whole = CzeProject::FromJson(text, "big.json", &held);
+    const auto read = CzeProject::Open("big.json", &opened);
+    ASSERT_EQ(static_cast<bool>(read), static_cast<bool>(whole)) << end;
+    EXPECT_EQ(opened, held) << end;
+    if (whole) {
+      EXPECT_EQ(read->ToJson(), whole->ToJson()) << end;
+    }
+  }
+}
+
 TEST(ProjectLoad, OpenNamesAFileThatCannotBeRead) {
   zetest::ScopedWorkDir dir;
   std::string error;
