@@ -48,6 +48,11 @@ std::string_view KeyAt(const Value& members, std::size_t position) {
   return members[position].Key();
 }
 
+// EqualsNoCase, with the lengths, which mostly differ, compared here.
+inline bool SameLengthNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && EqualsNoCase(a, b);
+}
+
 // Objects of up to this many members are scanned rather than indexed: as
 // fast, and no table to keep.
 constexpr std::size_t kScanned = 8;
@@ -107,7 +112,7 @@ std::ptrdiff_t NameIndex::Look(const Value& members, std::string_view name) cons
     // Not indexed: a small object (see Build).
     const std::size_t scanned = std::min<std::size_t>(members.size, kScanned);
     for (std::size_t i = 0; i < scanned; ++i) {
-      if (EqualsNoCase(KeyAt(members, i), name)) return static_cast<std::ptrdiff_t>(i);
+      if (SameLengthNoCase(KeyAt(members, i), name)) return static_cast<std::ptrdiff_t>(i);
     }
     return -1;
   }
@@ -116,7 +121,7 @@ std::ptrdiff_t NameIndex::Look(const Value& members, std::string_view name) cons
     const std::uint32_t entry = m_slots[slot];
     if (entry == 0) return -1;
     const std::size_t position = entry - 1;
-    if (position < members.size && EqualsNoCase(KeyAt(members, position), name)) {
+    if (position < members.size && SameLengthNoCase(KeyAt(members, position), name)) {
       return static_cast<std::ptrdiff_t>(position);
     }
   }
