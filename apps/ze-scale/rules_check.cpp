@@ -6,7 +6,6 @@
 #include <exception>
 #include <mutex>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -267,11 +266,12 @@ std::vector<PartSeen> SeeParts(const View& project, const std::string& rules, co
   const unsigned hardware = std::thread::hardware_concurrency();
   const unsigned helpers = std::min(kMostHelpers, hardware > 1 ? hardware - 1 : 0);
   std::vector<std::thread> threads;
+  threads.reserve(helpers);
   for (unsigned i = 0; i < helpers && i + 1 < parts.size(); ++i) {
     try {
       threads.emplace_back(see);
-    } catch (const std::system_error&) {
-      break;  // the threads there are see every part
+    } catch (...) {
+      break;  // no thread, or no room for one: the threads there are see every part
     }
   }
   see();
