@@ -51,7 +51,8 @@ class NameIndex {
   // Position of the member, or -1. The last position found is kept: a
   // caller mostly reads an attribute and then writes it by the same name.
   std::ptrdiff_t Find(const Value& members, std::string_view name) const;
-  // Adds the member at `position` (the last one, just appended).
+  // Adds the member at `position` (the last one, just appended, with a
+  // name no other member has).
   void Add(const Value& members, std::size_t position);
 
  private:

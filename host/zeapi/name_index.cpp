@@ -128,12 +128,15 @@ std::ptrdiff_t NameIndex::Look(const Value& members, std::string_view name) cons
 }
 
 void NameIndex::Add(const Value& members, std::size_t position) {
-  if (m_slots.empty() && members.size <= kScanned) return;  // still scanned
-  if ((m_count + 1) * 2 > m_slots.size()) {
-    Build(members);  // grows the table; the new member is indexed with the rest
-    return;
+  if (!m_slots.empty() || members.size > kScanned) {  // else still scanned
+    if ((m_count + 1) * 2 > m_slots.size()) {
+      Build(members);  // grows the table; the new member is indexed with the rest
+    } else {
+      Place(members, position);
+    }
   }
-  Place(members, position);
+  // A member just added is mostly read or written next.
+  m_lastFound = static_cast<std::ptrdiff_t>(position);
 }
 
 void NameIndex::Place(const Value& members, std::size_t position) {
