@@ -369,17 +369,28 @@ class Finder {
   Finder(const std::string& rules, const JobSettings& settings)
       : m_rules(rules), m_settings(settings) {}
 
-  // Gives `into` the row just handed to the sink. The finder's own row
-  // changes places with it (only its object's area and name are needed
-  // again); a row of its own it is copied.
+  // Gives `into` the row just handed to the sink: the finder's own row
+  // gives its texts in exchange for those of `into`; a row of its own is
+  // copied.
   void Take(const ChangeRow& row, ChangeRow& into) {
     if (&row != &m_row) {
       into = row;
       return;
     }
-    std::swap(into, m_row);
-    m_row.area = into.area;
-    m_row.object = into.object;
+    // The texts change rooms; the area and the name stay for the next rows.
+    into.area = m_row.area;
+    into.object = m_row.object;
+    for (auto text :
+         {&ChangeRow::attribute, &ChangeRow::oldValue, &ChangeRow::newValue, &ChangeRow::units,
+          &ChangeRow::currency, &ChangeRow::note, &ChangeRow::csvLine}) {
+      (into.*text).swap(m_row.*text);
+    }
+    into.oldNumber = m_row.oldNumber;
+    into.newNumber = m_row.newNumber;
+    into.status = m_row.status;
+    into.lawValue = m_row.lawValue;
+    into.limit = m_row.limit;
+    into.cost = m_row.cost;
   }
 
   void Object(const WalkedObject& object, const ChangeSink& sink) {

@@ -29,6 +29,7 @@ enum class ChangeStatus {
 
 const char* StatusName(ChangeStatus status);
 
+// (A field added here is also handed on by Finder::Take in changes.cpp.)
 struct ChangeRow {
   std::string area;
   std::string object;  // the whole name
