@@ -78,7 +78,20 @@ struct ChangeTally {
 
  private:
   void AddCost(std::string_view area, const ChangeRow& row);
-  std::map<std::tuple<std::string, std::string, std::string>, std::size_t, std::less<>> m_totalAt;
+  // Orders the totals' keys as their texts, and finds one by views of its
+  // texts (no strings made); every compiler compares the views alike.
+  struct TotalKeyLess {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return Views(a) < Views(b);
+    }
+    template <typename Key>
+    static std::tuple<std::string_view, std::string_view, std::string_view> Views(const Key& key) {
+      return {std::get<0>(key), std::get<1>(key), std::get<2>(key)};
+    }
+  };
+  std::map<std::tuple<std::string, std::string, std::string>, std::size_t, TotalKeyLess> m_totalAt;
   // Where the counts of the last row's area and those of each status are
   // in the maps above; a copy of the tally finds them again.
   struct Places {

@@ -371,7 +371,8 @@ std::vector<Finding> CheckRules(const std::string& rules, const View& project) {
   // The parts in the order of the walk: a name missing at the end was
   // missing in every part, which then held all the names of its objects.
   for (PartSeen& part : SeeParts(project, rules, keys, areaSection)) {
-    for (auto& [section, seen] : part.held) {
+    for (auto& [section, partHeld] : part.held) {
+      auto& seen = partHeld;  // clang 14 cannot capture a structured binding
       Held& names = held[section];
       if (!names.reached) used.Add(section);
       names.reached = true;
