@@ -782,16 +782,17 @@ class PartRows {
         m_slots(3 * workers),
         m_workers(workers) {}
 
-  // False when no thread could be started (nothing was handed to the sink).
+  // False when the threads could not be started (nothing was handed to the
+  // sink).
   bool Run(const ChangeSink& sink) {
     std::vector<std::thread> threads;
     try {
       for (unsigned i = 0; i < m_workers; ++i) threads.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
+      // Nothing was handed on yet: the caller walks on its own thread.
       Stop();
       for (auto& thread : threads) thread.join();
-      if (threads.empty()) return false;
-      throw;
+      return false;
     }
     try {
       Hand(sink);
