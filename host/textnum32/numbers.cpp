@@ -53,6 +53,28 @@ int BitLength(Wide n) {
 // 128 bits.
 bool ScaledFloor(std::uint64_t m, int e, int k, std::uint64_t* whole, bool* half) {
   if (k > 38 || k < -38) return false;
+  // The usual values, a fraction of a power of two, without a 128-bit
+  // division: m * 10^k / 2^s is a shift; m / (10^j * 2^s) is the shift and
+  // then a 64-bit division, floor(floor(x / a) / b) being floor(x / ab).
+  // With an even divisor 10^j the part dropped is at least one half
+  // exactly when twice the second remainder is at least 10^j.
+  if (e < 0 && k >= 0 && -e < 128 && BitLength(m) + BitLength(kWidePowers.at[k]) <= 127) {
+    const int shift = -e;
+    const Wide num = static_cast<Wide>(m) * kWidePowers.at[k];
+    const Wide quotient = num >> shift;
+    if (quotient >> 64 != 0) return false;
+    *whole = static_cast<std::uint64_t>(quotient);
+    *half = ((num >> (shift - 1)) & 1) != 0;
+    return true;
+  }
+  if (e < 0 && k < 0 && -e < 64 && -k <= 19) {
+    const auto power = static_cast<std::uint64_t>(kWidePowers.at[-k]);
+    const std::uint64_t high = m >> -e;
+    *whole = high / power;
+    const std::uint64_t rest = high - *whole * power;
+    *half = rest >= power - rest;
+    return true;
+  }
   Wide num = m;
   Wide den = 1;
   if (k >= 0) {
