@@ -23,7 +23,10 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* erro
   // the file at its peak.
   std::error_code sizeError;
   const auto size = std::filesystem::file_size(path, sizeError);
-  if (!sizeError) text->reserve(static_cast<std::size_t>(size) + zemodel::kReadPadding);
+  if (!sizeError) {
+    text->reserve(static_cast<std::size_t>(size) + zemodel::kReadPadding);
+    zemodel::Prefault(text->data(), text->capacity());
+  }
   char buffer[65536];
   std::size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);

@@ -1,6 +1,9 @@
 // The arena and the values that live in it.
 #include "value.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -14,6 +17,9 @@ namespace zemodel {
 namespace {
 
 constexpr std::size_t kMaxBlock = 8 * 1024 * 1024;
+// Blocks from this size on are backed at once (see Prefault); a request of
+// its own size is not, as it may be used only in part.
+constexpr std::size_t kPrefaultFrom = 1024 * 1024;
 constexpr std::size_t kFirstGrowth = 4;
 
 // Slots of a grown child array of `size` children.
@@ -21,12 +27,26 @@ std::size_t Capacity(std::size_t size) { return std::bit_ceil(std::max(size, kFi
 
 }  // namespace
 
+void Prefault(void* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t from = (start + page - 1) / page * page;
+  const std::uintptr_t to = (start + size) / page * page;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 void* Arena::AllocateInNewBlock(std::size_t size, std::size_t alignment) {
   // Blocks double up to a limit, so a small project costs little and a
   // large one few blocks; a request larger than a block gets its own.
   const std::size_t blockSize = std::max(m_blockSize, size + alignment);
   m_blocks.emplace_back(new char[blockSize]);
   m_next = m_blocks.back().get();
+  if (blockSize == m_blockSize && blockSize >= kPrefaultFrom) Prefault(m_next, blockSize);
   m_left = blockSize;
   if (m_blockSize < kMaxBlock) m_blockSize *= 2;
   return Allocate(size, alignment);

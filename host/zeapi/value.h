@@ -24,6 +24,12 @@
 
 namespace zemodel {
 
+// Asks the system to back the whole pages of [data, data + size) now, in one
+// call, rather than by one fault per page as each is first written (a
+// large load writes some 100,000 fresh pages). Only a hint: where the
+// system cannot, the pages come as they are written.
+void Prefault(void* data, std::size_t size);
+
 // Bump allocation in blocks that are freed only with the arena.
 class Arena {
  public:
