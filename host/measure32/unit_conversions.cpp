@@ -19,8 +19,12 @@ struct SystemDeleter {
   void operator()(ut_system* system) const { ut_free_system(system); }
 };
 
+// An alias's unit is parsed when the alias is first named: a job names a few
+// of the table's hundreds.
 struct AliasUnit {
-  UnitPtr unit;
+  std::string expression;
+  mutable UnitPtr unit;
+  mutable bool parsed = false;  // a currency's unit is made with the table
   bool currency = false;
 };
 
@@ -51,19 +55,32 @@ struct UnitConversions::System {
 };
 
 void UnitConversions::System::load_aliases() {
-  for (const UnitAlias& alias : parse_unit_aliases(embedded_unit_alias_text())) {
+  for (UnitAlias& alias : parse_unit_aliases(embedded_unit_alias_text())) {
     // Each currency is a base unit of its own, so that no two of them (and
     // no currency and any physical unit) are convertible.
-    UnitPtr unit(alias.currency ? ut_new_base_unit(system.get())
-                                : ut_parse(system.get(), alias.expression.c_str(), UT_UTF8));
-    if (unit) aliases.emplace(alias.key, AliasUnit{std::move(unit), alias.currency});
+    AliasUnit entry;
+    entry.currency = alias.currency;
+    if (alias.currency) {
+      entry.unit.reset(ut_new_base_unit(system.get()));
+      entry.parsed = true;
+      if (!entry.unit) continue;
+    } else {
+      entry.expression = std::move(alias.expression);
+    }
+    aliases.emplace(std::move(alias.key), std::move(entry));
   }
 }
 
 NamedUnit UnitConversions::System::name_unit(std::string_view name) const {
   NamedUnit named;
   std::string key = alias_key(name);
-  if (const auto alias = aliases.find(key); alias != aliases.end()) {
+  const auto alias = aliases.find(key);
+  if (alias != aliases.end() && !alias->second.parsed) {
+    alias->second.unit.reset(ut_parse(system.get(), alias->second.expression.c_str(), UT_UTF8));
+    alias->second.parsed = true;
+  }
+  // An alias whose expression udunits2 does not read is no alias.
+  if (alias != aliases.end() && alias->second.unit) {
     named.unit = alias->second.unit.get();
     named.currency = alias->second.currency;
     named.aliasKey = std::move(key);
