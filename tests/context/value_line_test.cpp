@@ -72,4 +72,18 @@ TEST(ValueLine, ALongRecordIsCutAtACharacterAsFormatLineCutsIt) {
   EXPECT_LT(expected.size(), sizeof job.ctx.m_szLine);
 }
 
+// Keys that leave the numbers only a few characters, or none, before the
+// end of the line buffer.
+TEST(ValueLine, NumbersNearTheEndOfTheLineAreCutAsFormatLineCutsThem) {
+  zetest::ScaleJob job(R"({"areas": []})", "");
+  constexpr std::size_t kSize = sizeof job.ctx.m_szLine;
+  for (std::size_t length = kSize - 64; length < kSize + 2; ++length) {
+    const std::string key(length, 'k');
+    zescale::FormatLine(job.ctx, "\n||%s|%f|%f|%s\n", key.c_str(), -1234567890123.0625, 0.5, "M");
+    const std::string expected = job.ctx.m_szLine;
+    zescale::FormatValueLine(job.ctx, key, -1234567890123.0625, 0.5, "M");
+    ASSERT_EQ(std::string(job.ctx.m_szLine), expected) << length;
+  }
+}
+
 }  // namespace

@@ -26,17 +26,23 @@ void EndAtCharacter(char* text, std::size_t length) {
   if (length - (end - 1) < bytes) text[end - 1] = '\0';
 }
 
-// `value` with six decimals, as "%f" writes it, into `text` (at least 400
-// characters); gives its length. Values below 2^53 are written from their
-// exact binary value m * 2^e in integer arithmetic: m * 10^6 (below 2^73)
-// shifted right by -e, rounded to nearest with ties to even, as to_chars
-// and printf round the exact value. Others go to to_chars.
-std::size_t FixedSix(double value, char* text) {
-  constexpr double kTwo53 = 9007199254740992.0;
-  if (!(std::fabs(value) < kTwo53)) {  // also infinities and NaN
-    const auto result = std::to_chars(text, text + 400, value, std::chars_format::fixed, 6);
-    return static_cast<std::size_t>(result.ptr - text);
-  }
+constexpr double kTwo53 = 9007199254740992.0;
+
+// "00" to "99", for writing two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void PutPair(char* p, std::uint32_t pair) { std::memcpy(p, kDigitPairs + 2 * pair, 2); }
+
+// `value` (|value| below 2^53) with six decimals, as "%f" writes it, into
+// `text` (at least kFixedRoom characters); gives its length. It is written
+// from its exact binary value m * 2^e in integer arithmetic: m * 10^6 (below
+// 2^73) shifted right by -e, rounded to nearest with ties to even, as
+// to_chars and printf round the exact value.
+constexpr std::size_t kFixedRoom = 32;  // sign, 16 whole digits, point, 6 decimals
+std::size_t SmallFixedSix(double value, char* text) {
   // |value| = mantissa * 2^-shift, the mantissa a whole number below 2^53.
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const int biased = static_cast<int>((bits >> 52) & 0x7ff);
@@ -65,14 +71,29 @@ std::size_t FixedSix(double value, char* text) {
     whole = static_cast<std::uint64_t>(millionths / 1000000u);
     decimals = static_cast<std::uint32_t>(millionths % 1000000u);
   }
+  // The whole part from its last digit back, two at a time.
+  char digits[20];
+  char* first = digits + sizeof digits;
+  while (whole >= 100) {
+    first -= 2;
+    PutPair(first, static_cast<std::uint32_t>(whole % 100));
+    whole /= 100;
+  }
+  if (whole >= 10) {
+    first -= 2;
+    PutPair(first, static_cast<std::uint32_t>(whole));
+  } else {
+    *--first = static_cast<char>('0' + whole);
+  }
   char* p = text;
   if (std::signbit(value)) *p++ = '-';
-  p = std::to_chars(p, text + 400, whole).ptr;
+  const auto wholeLength = static_cast<std::size_t>(digits + sizeof digits - first);
+  std::memcpy(p, first, wholeLength);
+  p += wholeLength;
   *p++ = '.';
-  for (int i = 5; i >= 0; --i) {
-    p[i] = static_cast<char>('0' + decimals % 10);
-    decimals /= 10;
-  }
+  PutPair(p, decimals / 10000);
+  PutPair(p + 2, decimals / 100 % 100);
+  PutPair(p + 4, decimals % 100);
   p += 6;
   return static_cast<std::size_t>(p - text);
 }
@@ -111,8 +132,18 @@ ComposedLine& ComposedLine::operator<<(long number) {
 }
 
 ComposedLine& ComposedLine::PutFixed(double number) {
-  char text[400];
-  return *this << std::string_view(text, FixedSix(number, text));
+  if (!(std::fabs(number) < kTwo53)) {  // also infinities and NaN
+    char text[400];
+    const auto result =
+        std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, 6);
+    return *this << std::string_view(text, static_cast<std::size_t>(result.ptr - text));
+  }
+  if (kRoom - m_length >= kFixedRoom) {  // straight into the line
+    m_length += SmallFixedSix(number, m_line + m_length);
+    return *this;
+  }
+  char text[kFixedRoom];
+  return *this << std::string_view(text, SmallFixedSix(number, text));
 }
 
 void FormatValueLine(CzeScale& ctx, std::string_view key, double oldValue, double newValue,
