@@ -11,8 +11,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "model.h"
 #include "textnum32.h"
@@ -47,18 +54,74 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
-// Each buffer of the document is one kill point, so that crash tests can
-// stop a save anywhere in its text.
+// Each buffer of the document is one kill point, passed once that buffer
+// is written, so that crash tests can stop a save anywhere in its text.
 // Every few megabytes the system is asked to start writing what it was
 // given so far, so that the disk works while the rest of the text is made
 // and the sync at the end has little left to wait for (it is what makes
 // the file durable, as before).
+//
+// The buffers are written on a thread of the sink's own while the next ones
+// are made, a few megabytes ahead at most; where no thread can be started,
+// each is written as it comes. The first write that fails stops the save:
+// Take or Finish then returns false with errno telling why.
 class FileSink : public TextSink {
  public:
-  explicit FileSink(int fd) : m_fd(fd) {}
+  explicit FileSink(int fd) : m_fd(fd) {
+    try {
+      m_thread = std::thread([this] { WriteQueued(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+  ~FileSink() override { Finish(); }
+
   bool Take(std::string_view text) override {
-    if (!WriteAll(m_fd, text)) return false;
-    m_written += text.size();
+    if (!m_thread.joinable()) return Write(text);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_queue.size() < kAhead || m_error != 0; });
+    if (m_error != 0) {
+      errno = m_error;
+      return false;
+    }
+    std::string buffer;
+    if (!m_spare.empty()) {
+      buffer = std::move(m_spare.back());
+      m_spare.pop_back();
+    }
+    buffer.assign(text);
+    m_queue.push_back(std::move(buffer));
+    m_changed.notify_all();
+    return true;
+  }
+
+  // Once every buffer taken is written: false if one could not be.
+  bool Finish() {
+    if (m_thread.joinable()) {
+      {
+        const std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_changed.notify_all();
+      }
+      m_thread.join();
+    }
+    if (m_error != 0) errno = m_error;
+    return m_error == 0;
+  }
+
+ private:
+  bool Write(std::string_view text) {
+    if (!WriteAll(m_fd, text)) {
+      m_error = errno;
+      return false;
+    }
+    Written(text.size());
+    return true;
+  }
+
+  void Written(std::size_t size) {
+    m_written += size;
     if (m_written - m_started >= kStartEvery) {
       // Only a hint: where the system cannot, the sync does it all.
       ::sync_file_range(m_fd, static_cast<off_t>(m_started),
@@ -66,14 +129,42 @@ class FileSink : public TextSink {
       m_started = m_written;
     }
     kill_point("save: a buffer written");
-    return true;
   }
 
- private:
+  void WriteQueued() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [&] { return !m_queue.empty() || m_done; });
+      if (m_queue.empty()) return;
+      std::string buffer = std::move(m_queue.front());
+      m_queue.pop_front();
+      lock.unlock();
+      const bool written = WriteAll(m_fd, buffer);
+      const int reason = errno;
+      if (written) Written(buffer.size());
+      lock.lock();
+      if (!written) {
+        m_error = reason;
+        m_changed.notify_all();
+        return;
+      }
+      m_spare.push_back(std::move(buffer));
+      m_changed.notify_all();
+    }
+  }
+
   static constexpr std::size_t kStartEvery = 8 * 1024 * 1024;
+  static constexpr std::size_t kAhead = 32;  // buffers made and not yet written
   int m_fd;
   std::size_t m_written = 0;
   std::size_t m_started = 0;  // what the system was asked to write so far
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<std::string> m_queue;
+  std::vector<std::string> m_spare;
+  bool m_done = false;
+  int m_error = 0;
 };
 
 std::string TemporaryPrefix(const fs::path& target) {
@@ -131,7 +222,7 @@ int SaveDocument(const Document& doc, std::string* error) {
   };
   if (::fchmod(fd, mode) != 0) {
     fail("set permissions");
-  } else if (FileSink sink(fd); !WriteDocument(doc, sink)) {
+  } else if (FileSink sink(fd); !WriteDocument(doc, sink) || !sink.Finish()) {
     fail("write");
   } else if (::fsync(fd) != 0) {
     fail("sync");

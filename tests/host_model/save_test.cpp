@@ -1,10 +1,12 @@
 // Saving a project file: the whole file replaced at once, or not at all.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -117,6 +119,40 @@ TEST(Save, AFileThatMayNotBeWrittenIsRefusedAndKept) {
   EXPECT_EQ(error, "p.json: cannot save (the file may not be written): Permission denied");
   EXPECT_EQ(zetest::ReadFile("p.json"), kProject);
   EXPECT_EQ(FilesIn(dir.Path()), 1);
+}
+
+// A write that fails part way through a text of many buffers (the file
+// size limit here, early in the text or in its last buffer) fails the save
+// with the write's own reason, however far ahead of the writes the text
+// was made; the old file stays.
+TEST(Save, AWriteThatFailsPartWayFailsTheSaveAndKeepsTheOldFile) {
+  zetest::ScopedWorkDir dir;
+  std::string json = R"({"areas": [{"name": "A", "attributes": {)";
+  for (int i = 0; i < 40000; ++i) {
+    json += (i ? ", " : "") + std::string("\"CpX") + std::to_string(i) + "\": 1.25";
+  }
+  json += "}}]}";
+  zetest::WriteFile("p.json", kProject);
+  auto project = zetest::LoadProject(json, "p.json");
+  const rlim_t size = project->ToJson().size();
+  for (const rlim_t most : {rlim_t{256 * 1024}, size - 100}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Past the limit a write fails with EFBIG rather than a signal.
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{most, most};
+      std::string error;
+      const bool failed = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && project->Save(&error) == 0 &&
+                          error == "p.json: cannot save (write): File too large";
+      ::_exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << most;
+    EXPECT_TRUE(zetest::ReadFile("p.json") == kProject);  // (a whole text is too long to show)
+    EXPECT_EQ(FilesIn(dir.Path()), 1);                    // the temporary file is gone
+  }
 }
 
 // A save killed half way leaves its temporary file; the next save removes
