@@ -72,6 +72,34 @@ TEST(ValueLine, ALongRecordIsCutAtACharacterAsFormatLineCutsIt) {
   EXPECT_LT(expected.size(), sizeof job.ctx.m_szLine);
 }
 
+// The numbers of the error report's lines, "%10.2f": two decimals rounded
+// from the exact value, padded to ten characters, longer numbers whole.
+TEST(ValueLine, TwoDecimalNumbersAreWhatPrintfWouldWrite) {
+  zetest::ScaleJob job(R"({"areas": []})", "");
+  std::mt19937_64 random(9);
+  const auto check = [&](double value) {
+    char expected[6144];
+    std::snprintf(expected, sizeof expected, "<%10.2f>", value);
+    zescale::ComposedLine(job.ctx) << "<" << zescale::FixedTwo(value) << ">";
+    ASSERT_STREQ(job.ctx.m_szLine, expected) << value;
+  };
+  for (const double value :
+       {0.0, -0.0, 0.125, 0.375, -0.625, 0.005, 0.015, 2.675, 1234567.125, -123456.785,
+        99999999.995, 1e15 + 0.5, 9007199254740993.0 * 2, 4.9e-324, -1e300,
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()}) {
+    check(value);
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const double tie = std::ldexp(static_cast<double>(random() % 1000000 * 2 + 1),
+                                  -static_cast<int>(3 + random() % 30));
+    check(tie);
+    check(-std::nextafter(tie, 0.0));
+    check(std::nextafter(tie, 1e300));
+    check(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 100) - 80));
+  }
+}
+
 // Keys that leave the numbers only a few characters, or none, before the
 // end of the line buffer.
 TEST(ValueLine, NumbersNearTheEndOfTheLineAreCutAsFormatLineCutsThem) {

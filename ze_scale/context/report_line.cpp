@@ -36,13 +36,16 @@ constexpr char kDigitPairs[] =
 
 void PutPair(char* p, std::uint32_t pair) { std::memcpy(p, kDigitPairs + 2 * pair, 2); }
 
-// `value` (|value| below 2^53) with six decimals, as "%f" writes it, into
-// `text` (at least kFixedRoom characters); gives its length. It is written
-// from its exact binary value m * 2^e in integer arithmetic: m * 10^6 (below
-// 2^73) shifted right by -e, rounded to nearest with ties to even, as
-// to_chars and printf round the exact value.
+// `value` (|value| below 2^53) with two or six decimals, as "%.2f" and "%f"
+// write it, into `text` (at least kFixedRoom characters); gives its length.
+// It is written from its exact binary value m * 2^e in integer arithmetic:
+// m * 10^decimals (below 2^73) shifted right by -e, rounded to nearest with
+// ties to even, as to_chars and printf round the exact value.
 constexpr std::size_t kFixedRoom = 32;  // sign, 16 whole digits, point, 6 decimals
-std::size_t SmallFixedSix(double value, char* text) {
+template <int kDecimals>
+std::size_t SmallFixed(double value, char* text) {
+  static_assert(kDecimals == 2 || kDecimals == 6);
+  constexpr std::uint32_t unit = kDecimals == 2 ? 100u : 1000000u;
   // |value| = mantissa * 2^-shift, the mantissa a whole number below 2^53.
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const int biased = static_cast<int>((bits >> 52) & 0x7ff);
@@ -50,26 +53,26 @@ std::size_t SmallFixedSix(double value, char* text) {
   if (biased != 0) mantissa |= std::uint64_t{1} << 52;
   const int shift = biased != 0 ? 1075 - biased : 1074;  // >= 0, since |value| < 2^53
   __extension__ typedef unsigned __int128 Wide;          // GCC and Clang have it
-  const Wide scaled = static_cast<Wide>(mantissa) * 1000000u;
-  Wide millionths = 0;
+  const Wide scaled = static_cast<Wide>(mantissa) * unit;
+  Wide units = 0;
   if (shift == 0) {  // a whole number from 2^52 on: nothing to round
-    millionths = scaled;
+    units = scaled;
   } else if (shift < 100) {  // beyond, scaled < 2^73 is below half of 2^shift: 0
-    millionths = scaled >> shift;
-    const Wide rest = scaled - (millionths << shift);
+    units = scaled >> shift;
+    const Wide rest = scaled - (units << shift);
     const Wide half = static_cast<Wide>(1) << (shift - 1);
-    if (rest > half || (rest == half && (millionths & 1) != 0)) ++millionths;
+    if (rest > half || (rest == half && (units & 1) != 0)) ++units;
   }
   // Below 2^53 * 10^6 < 10^22: the whole part fits in 64 bits.
   std::uint64_t whole = 0;
-  std::uint32_t decimals = 0;
-  if (millionths >> 64 == 0) {  // the common case, in 64-bit division
-    const auto narrow = static_cast<std::uint64_t>(millionths);
-    whole = narrow / 1000000u;
-    decimals = static_cast<std::uint32_t>(narrow % 1000000u);
+  std::uint32_t fraction = 0;
+  if (units >> 64 == 0) {  // the common case, in 64-bit division
+    const auto narrow = static_cast<std::uint64_t>(units);
+    whole = narrow / unit;
+    fraction = static_cast<std::uint32_t>(narrow % unit);
   } else {
-    whole = static_cast<std::uint64_t>(millionths / 1000000u);
-    decimals = static_cast<std::uint32_t>(millionths % 1000000u);
+    whole = static_cast<std::uint64_t>(units / unit);
+    fraction = static_cast<std::uint32_t>(units % unit);
   }
   // The whole part from its last digit back, two at a time.
   char digits[20];
@@ -91,10 +94,14 @@ std::size_t SmallFixedSix(double value, char* text) {
   std::memcpy(p, first, wholeLength);
   p += wholeLength;
   *p++ = '.';
-  PutPair(p, decimals / 10000);
-  PutPair(p + 2, decimals / 100 % 100);
-  PutPair(p + 4, decimals % 100);
-  p += 6;
+  if constexpr (kDecimals == 2) {
+    PutPair(p, fraction);
+  } else {
+    PutPair(p, fraction / 10000);
+    PutPair(p + 2, fraction / 100 % 100);
+    PutPair(p + 4, fraction % 100);
+  }
+  p += kDecimals;
   return static_cast<std::size_t>(p - text);
 }
 
@@ -131,19 +138,37 @@ ComposedLine& ComposedLine::operator<<(long number) {
                                    std::to_chars(text, text + sizeof text, number).ptr - text);
 }
 
+namespace {
+
+// A number at or beyond 2^53, an infinity or NaN, with `decimals` decimals
+// as printf writes it, into `text` (at least 400 characters).
+std::size_t LargeFixed(double value, int decimals, char* text) {
+  const auto result = std::to_chars(text, text + 400, value, std::chars_format::fixed, decimals);
+  return static_cast<std::size_t>(result.ptr - text);
+}
+
+}  // namespace
+
 ComposedLine& ComposedLine::PutFixed(double number) {
   if (!(std::fabs(number) < kTwo53)) {  // also infinities and NaN
     char text[400];
-    const auto result =
-        std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, 6);
-    return *this << std::string_view(text, static_cast<std::size_t>(result.ptr - text));
+    return *this << std::string_view(text, LargeFixed(number, 6, text));
   }
   if (kRoom - m_length >= kFixedRoom) {  // straight into the line
-    m_length += SmallFixedSix(number, m_line + m_length);
+    m_length += SmallFixed<6>(number, m_line + m_length);
     return *this;
   }
   char text[kFixedRoom];
-  return *this << std::string_view(text, SmallFixedSix(number, text));
+  return *this << std::string_view(text, SmallFixed<6>(number, text));
+}
+
+ComposedLine& ComposedLine::PutFixedTwo(double number, int width) {
+  char text[400];
+  const std::size_t length =
+      std::fabs(number) < kTwo53 ? SmallFixed<2>(number, text) : LargeFixed(number, 2, text);
+  // Right-aligned in `width` characters, as printf pads it.
+  for (auto pad = static_cast<std::size_t>(width); pad > length; --pad) *this << " ";
+  return *this << std::string_view(text, length);
 }
 
 void FormatValueLine(CzeScale& ctx, std::string_view key, double oldValue, double newValue,

@@ -31,6 +31,8 @@ class ComposedLine {
   ComposedLine& operator<<(int number) { return *this << static_cast<long>(number); }
   // As "%f" writes it: six decimals.
   ComposedLine& PutFixed(double number);
+  // As "%<width>.2f" writes it: two decimals, padded on the left to `width`.
+  ComposedLine& PutFixedTwo(double number, int width);
 
  private:
   static constexpr std::size_t kRoom = sizeof CzeScale::m_szLine - 1;  // and the NUL
@@ -46,6 +48,16 @@ struct Fixed {
 };
 inline ComposedLine& operator<<(ComposedLine& line, Fixed fixed) {
   return line.PutFixed(fixed.number);
+}
+
+// A number for ComposedLine as "%10.2f" writes it: two decimals, padded on
+// the left to ten characters.
+struct FixedTwo {
+  explicit FixedTwo(double n) : number(n) {}
+  double number;
+};
+inline ComposedLine& operator<<(ComposedLine& line, FixedTwo fixed) {
+  return line.PutFixedTwo(fixed.number, 10);
 }
 
 // The report record of a value, "\n||<key>|<old>|<new>|<units>\n" with the

@@ -31,10 +31,11 @@ int CzeScale::UpdateLIBComponent(const char* section, CzeValueObject* component,
         set.InstantiateEntry(names.GetTextAt(i, nullptr).Text()));
     // Only entries that open get lines; the index still counts the others.
     if (!entry || !entry->IsValid()) continue;
-    zescale::FormatLine(*this, "Scaling UCL: %s", component->ObjectName());
+    zescale::ComposedLine(*this) << "Scaling UCL: " << std::string_view(component->ObjectName());
     status_write(zescale::ProgressNow(), 3, m_szLine);
     const std::string_view name = OwnName(*component);
-    zescale::FormatLine(*this, "\nUCL|%.*s|%d\n", static_cast<int>(name.size()), name.data(), i);
+    // The name as "%.*s" wrote it: up to a NUL it may hold.
+    zescale::ComposedLine(*this) << "\nUCL|" << name.substr(0, name.find('\0')) << "|" << i << "\n";
     AddToReport(0);
     UpdateComponent(section, entry.get(), factor);
     entry->Commit();

@@ -30,8 +30,11 @@ using zescale::TemplateInfo;
 void KeepOverflow(CzeScale& ctx, CzeValueObject* object, const char* attribute, double kept,
                   double* scaled) {
   if (std::isfinite(*scaled)) return;
-  zescale::FormatLine(ctx, "\n%s %s scaled value overflows. Original value %10.2f is retained.\n",
-                      object->ObjectName(), attribute, kept);
+  zescale::ComposedLine(ctx) << "\n"
+                             << std::string_view(object->ObjectName()) << " "
+                             << std::string_view(attribute)
+                             << " scaled value overflows. Original value "
+                             << zescale::FixedTwo(kept) << " is retained.\n";
   ctx.AddToReport(1);
   *scaled = kept;
 }
@@ -44,10 +47,11 @@ void ScaleQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object,
   double scaled = ctx.ScaleEquation(original, kQuotedCostExponent, kFigures, factor);
   const TemplateInfo limits = AskTemplate(ctx, object, "CpQuotedCost");
   if (!ctx.InRange(limits.min.Text(), limits.max.Text(), original, &scaled)) {
-    zescale::FormatLine(ctx,
-                        "\n%s Quoted cost/item scaled value is beyond limit. Original value is "
-                        "%10.2f retained.\n",
-                        object->ObjectName(), original);
+    zescale::ComposedLine(ctx) << "\n"
+                               << std::string_view(object->ObjectName())
+                               << " Quoted cost/item scaled value is beyond limit. Original "
+                                  "value is "
+                               << zescale::FixedTwo(original) << " retained.\n";
     ctx.AddToReport(1);
   }
   KeepOverflow(ctx, object, "Quoted cost/item", original, &scaled);
@@ -134,7 +138,7 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
               zescale::RulesCache* kept, const void* templ) {
   const char* const key = rule.key.c_str();
   if (rule.remove) {
-    zescale::FormatLine(ctx, "||%s||deleted\n", key);
+    zescale::ComposedLine(ctx) << "||" << std::string_view(key) << "||deleted\n";
     ctx.AddToReport(0);
     object->DeleteAttribute(key);
     return;
@@ -181,10 +185,11 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
   }
 
   if (!ctx.InRange(info.min.Text(), info.max.Text(), rangeOriginal, &scaled)) {
-    zescale::FormatLine(ctx,
-                        "\n%s %s scaled value is beyond limit. Original value %10.2f is "
-                        "retained.\n",
-                        object->ObjectName(), info.displayName.Text(), original.value);
+    zescale::ComposedLine(ctx) << "\n"
+                               << std::string_view(object->ObjectName()) << " "
+                               << std::string_view(info.displayName.Text())
+                               << " scaled value is beyond limit. Original value "
+                               << zescale::FixedTwo(original.value) << " is retained.\n";
     ctx.AddToReport(1);
   }
   // The value kept is the original in the units it is stored in now.
