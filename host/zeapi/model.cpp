@@ -43,12 +43,22 @@ ChildKey KeyOf(const Node& child) {
 }
 
 Node* Node::FindChild(Kind childKind, long number, std::string_view childName) const {
+  const ChildKey key{childKind, number, childName};
+  // A few children (a component's bulks) are scanned: as fast as a map,
+  // and none to build. The first one of a key is the one found either way.
+  constexpr std::size_t kScanned = 16;
+  if (!childMap && children.size() <= kScanned) {
+    for (Node* child : children) {
+      if (KeyOf(*child) == key) return child;
+    }
+    return nullptr;
+  }
   if (!childMap) {
     childMap = std::make_unique<ChildMap>();
     childMap->reserve(children.size());
     for (Node* child : children) childMap->emplace(KeyOf(*child), child);  // first one wins
   }
-  const auto found = childMap->find(ChildKey{childKind, number, childName});
+  const auto found = childMap->find(key);
   return found == childMap->end() ? nullptr : found->second;
 }
 

@@ -107,6 +107,31 @@ TEST_F(Lookups, BulksById) {
   EXPECT_FALSE(CzeInstallationBulk(7115, nullptr, 0).IsValid());
 }
 
+// Where a component holds a bulk id twice, the first bulk of that id is
+// the one opened, whether the component has a few bulks or many.
+TEST(LookupsOfRepeatedIds, TheFirstBulkOfAnIdIsOpened) {
+  for (const int fillers : {0, 3, 30}) {
+    std::string bulks;
+    for (int i = 0; i < fillers; ++i) bulks += R"({ "id": )" + std::to_string(8000 + i) + " },";
+    bulks += R"({ "id": 7115, "attributes": { "CpMark": 1 } },)";
+    bulks += R"({ "id": 7115, "attributes": { "CpMark": 2 } })";
+    const auto project = zetest::LoadProject(
+        R"({ "format": "ze-project 1", "areas": [ { "name": "A", "components": [
+             { "name": "C", "class": 1705, "bulks": [)" +
+        bulks + "] } ] } ] }");
+    ASSERT_TRUE(project) << fillers;
+    CzeProjectObject component("C", 1705, *project, 0);
+    CzeInstallationBulk bulk(7115, &component, 0);
+    ASSERT_TRUE(bulk.IsValid()) << fillers;
+    double mark = 0;
+    char units[8];
+    EXPECT_EQ(bulk.GetValue("CpMark", mark, units), 1) << fillers;
+    EXPECT_EQ(mark, 1) << fillers;
+    EXPECT_FALSE(CzeInstallationBulk(7116, &component, 0).IsValid()) << fillers;
+    EXPECT_EQ(CzeInstallationBulk(8000 + fillers - 1, &component, 0).IsValid(), fillers > 0);
+  }
+}
+
 TEST_F(Lookups, UnitCostLibraryEntriesOfAnyValidComponent) {
   CzeUCLEntrySet set(&component, 0);
   ASSERT_TRUE(set.IsValid());
