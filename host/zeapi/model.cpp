@@ -129,15 +129,35 @@ const Value* Template::SlotItem(std::string_view slot, std::string_view item) co
 }
 
 void NameCursor::Restart() {
+  m_opened.fill(0);
   for (auto& [name, group] : m_groups) group.opened = 0;
 }
 
 Node* NameCursor::Open(const std::vector<Node*>& elements, Kind kind, std::string_view name) {
   if (!m_built) {
-    for (Node* element : elements) {
-      if (element->kind == kind) m_groups[element->Name()].nodes.push_back(element);
+    m_kind = kind;
+    m_scanned = elements.size() <= kScanned;
+    if (!m_scanned) {
+      for (Node* element : elements) {
+        if (element->kind == kind) m_groups[element->Name()].nodes.push_back(element);
+      }
     }
     m_built = true;
+  }
+  if (m_scanned) {
+    const auto named = [&](const Node* element) {
+      return element->kind == m_kind && element->Name() == name;
+    };
+    std::size_t first = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      if (named(elements[i]) && count++ == 0) first = i;
+    }
+    if (count == 0) return nullptr;
+    std::size_t skip = m_opened[first]++ % count;
+    for (std::size_t i = first;; ++i) {
+      if (named(elements[i]) && skip-- == 0) return elements[i];
+    }
   }
   const auto found = m_groups.find(name);
   if (found == m_groups.end()) return nullptr;

@@ -12,6 +12,7 @@
 // the life of the document, whatever is added, set or deleted.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -116,7 +117,13 @@ class NameCursor {
     std::vector<Node*> nodes;
     std::size_t opened = 0;
   };
+  // Up to this many elements are scanned, their opens counted by the
+  // position of a name's first element; more are grouped by name.
+  static constexpr std::size_t kScanned = 16;
   bool m_built = false;  // elements never change once loaded
+  bool m_scanned = false;
+  Kind m_kind = Kind::Project;  // the kind the cursor was first asked for
+  std::array<std::size_t, kScanned> m_opened{};
   std::unordered_map<std::string_view, Group> m_groups;
 };
 

@@ -412,4 +412,39 @@ TEST(NamedAlike, EachElementIsOpenedOnceInListOrder) {
             (std::vector<double>{1, 2, 1, 2}));
 }
 
+// The same, for sets of a few entries and of many: entry i is named P or Q
+// by turns and holds N = i; listing the names and opening each opens every
+// entry once, in order, and listing them again starts over.
+TEST(NamedAlike, FewAndManyEntriesAreOpenedOnceInListOrder) {
+  for (const int entries : {3, 16, 17, 40}) {
+    std::string json = R"({"areas": [{"name": "A", "components": [{"name": "C", "bulks": [
+        {"id": 7115, "entries": [)";
+    std::vector<double> expected;
+    for (int i = 0; i < entries; ++i) {
+      json += std::string(i ? "," : "") + R"({"name": ")" + (i % 2 ? "Q" : "P") +
+              R"(", "attributes": {"N": )" + std::to_string(i) + "}}";
+      expected.push_back(i);
+    }
+    json += "]}]}]}]}";
+    expected.insert(expected.end(), expected.begin(), expected.end());
+    const auto project = zetest::LoadProject(json);
+    ASSERT_TRUE(project) << entries;
+    CzeProjectObject component("C", 0, *project, 0);
+    CzeInstallationBulkSet bulks(7115, &component, 0);
+    std::vector<double> seen;
+    for (int round = 0; round < 2; ++round) {
+      CStrList names;
+      bulks.GetEntries(names);
+      for (const std::string& name : names.Items()) {
+        const std::unique_ptr<CzeInstallationBulk> entry(bulks.InstantiateEntry(name.c_str()));
+        double n = -1;
+        if (entry) entry->GetValue("N", n, nullptr);
+        seen.push_back(n);
+      }
+    }
+    EXPECT_EQ(seen, expected) << entries;
+    EXPECT_FALSE(std::unique_ptr<CzeInstallationBulk>(bulks.InstantiateEntry("R"))) << entries;
+  }
+}
+
 }  // namespace
