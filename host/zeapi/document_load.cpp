@@ -209,6 +209,9 @@ std::unique_ptr<Document> NewDocument(std::string text, const std::string& name)
 // The whole text of a document whose text went in part as it was read.
 bool TextAgain(Document& doc, const ReadAgain& readAgain, std::string* error) {
   if (!doc.sourceGone) return true;
+  // Its values may live in what the text lent the arena.
+  doc.arena.Keep(std::move(doc.source));
+  doc.source = std::string();
   std::string text;
   std::string reason;
   if (!readAgain(&text, &reason)) {
@@ -251,8 +254,10 @@ std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name
     return nullptr;
   }
   // The values hold copies of every text they need: the file's text goes,
-  // a third or more of the model's memory on a large plant.
+  // a third or more of the model's memory on a large plant, but for what
+  // of it was lent to the arena (which then holds values).
   doc->sourceSize = doc->source.size();
+  if (doc->sourceGone) doc->arena.Keep(std::move(doc->source));
   std::string().swap(doc->source);
   doc->store.KeepAsLoaded();
   return doc;

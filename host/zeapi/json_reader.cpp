@@ -13,7 +13,6 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <simdjson.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -247,9 +246,9 @@ static_assert(kReadPadding >= simdjson::SIMDJSON_PADDING);
 
 class FastReader {
  public:
-  // With `letGo`, the pages of the text that the walk has passed are given
-  // back to the system as it goes (doc.sourceGone then tells that the text
-  // is no longer whole).
+  // With `letGo`, the pages of the text that the walk has passed are lent
+  // to the document's arena as it goes, for the values that follow
+  // (doc.sourceGone then tells that the text is no longer whole).
   FastReader(Document& doc, bool letGo) : m_doc(doc), m_letGo(letGo) {}
 
   // True when the whole text was read into *root.
@@ -426,8 +425,9 @@ class FastReader {
   }
 
   // The walk has come to `at`: the whole pages of the text more than a
-  // little way behind it go, a megabyte or more at a time. The parser reads
-  // on from where it is, never back.
+  // little way behind it are lent to the arena, a megabyte or more at a
+  // time, so that the values take pages already in memory rather than new
+  // ones. The parser reads on from where it is, never back.
   void Passed(const char* at) {
     constexpr std::size_t kEvery = 1024 * 1024;
     constexpr std::size_t kBehind = 64 * 1024;
@@ -439,10 +439,7 @@ class FastReader {
     const std::uintptr_t from = (base + m_goneTo + page - 1) / page * page;
     const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(at) - kBehind) / page * page;
     if (to <= from) return;
-    if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) != 0) {
-      m_letGo = false;  // the text stays whole
-      return;
-    }
+    m_doc.arena.Lend(reinterpret_cast<char*>(from), to - from);
     m_doc.sourceGone = true;
     m_goneTo = to - base;
   }

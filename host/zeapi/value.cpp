@@ -40,7 +40,18 @@ void Prefault(void* data, std::size_t size) {
 #endif
 }
 
+void Arena::Lend(char* data, std::size_t size) { m_lent.push_back({data, size}); }
+
+void Arena::Keep(std::string&& text) { m_kept.push_back(std::move(text)); }
+
 void* Arena::AllocateInNewBlock(std::size_t size, std::size_t alignment) {
+  for (auto lent = m_lent.rbegin(); lent != m_lent.rend(); ++lent) {
+    if (lent->size < size + alignment) continue;
+    m_next = lent->data;
+    m_left = lent->size;
+    m_lent.erase(std::next(lent).base());
+    return Allocate(size, alignment);
+  }
   // Blocks double up to a limit, so a small project costs little and a
   // large one few blocks; a request larger than a block gets its own.
   const std::size_t blockSize = std::max(m_blockSize, size + alignment);

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,9 +50,22 @@ class Arena {
   // A copy of `text` followed by a NUL.
   std::string_view Copy(std::string_view text);
 
+  // [data, data + size), memory of no further use to its owner, is used
+  // before new blocks are asked for (its pages are in memory already). It
+  // must stay until the arena goes: see Keep.
+  void Lend(char* data, std::size_t size);
+  // `text` lives as long as the arena (the text parts of it were lent from).
+  void Keep(std::string&& text);
+
  private:
+  struct Lent {
+    char* data;
+    std::size_t size;
+  };
   void* AllocateInNewBlock(std::size_t size, std::size_t alignment);
 
+  std::vector<Lent> m_lent;
+  std::vector<std::string> m_kept;
   std::vector<std::unique_ptr<char[]>> m_blocks;
   char* m_next = nullptr;
   std::size_t m_left = 0;
