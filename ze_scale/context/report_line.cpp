@@ -52,27 +52,47 @@ std::size_t SmallFixed(double value, char* text) {
   std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
   if (biased != 0) mantissa |= std::uint64_t{1} << 52;
   const int shift = biased != 0 ? 1075 - biased : 1074;  // >= 0, since |value| < 2^53
-  __extension__ typedef unsigned __int128 Wide;          // GCC and Clang have it
-  const Wide scaled = static_cast<Wide>(mantissa) * unit;
-  Wide units = 0;
-  if (shift == 0) {  // a whole number from 2^52 on: nothing to round
-    units = scaled;
-  } else if (shift < 100) {  // beyond, scaled < 2^73 is below half of 2^shift: 0
-    units = scaled >> shift;
-    const Wide rest = scaled - (units << shift);
-    const Wide half = static_cast<Wide>(1) << (shift - 1);
-    if (rest > half || (rest == half && (units & 1) != 0)) ++units;
-  }
-  // Below 2^53 * 10^6 < 10^22: the whole part fits in 64 bits.
   std::uint64_t whole = 0;
   std::uint32_t fraction = 0;
-  if (units >> 64 == 0) {  // the common case, in 64-bit division
-    const auto narrow = static_cast<std::uint64_t>(units);
-    whole = narrow / unit;
-    fraction = static_cast<std::uint32_t>(narrow % unit);
+  // Where the fraction's bits times `unit` fit in 64 bits, the whole part
+  // is the mantissa's high bits and only the fraction is scaled and
+  // rounded; `unit` is even, so the parity of the sum is that of the
+  // fraction's units.
+  constexpr int kUnitBits = kDecimals == 2 ? 7 : 20;  // unit < 2^kUnitBits
+  if (shift >= 1 && shift <= 64 - kUnitBits) {
+    whole = mantissa >> shift;
+    const std::uint64_t low = (std::uint64_t{1} << shift) - 1;
+    const std::uint64_t scaledFraction = (mantissa & low) * unit;
+    std::uint64_t units = scaledFraction >> shift;
+    const std::uint64_t rest = scaledFraction & low;
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (units & 1) != 0)) ++units;
+    if (units == unit) {
+      ++whole;
+      units = 0;
+    }
+    fraction = static_cast<std::uint32_t>(units);
   } else {
-    whole = static_cast<std::uint64_t>(units / unit);
-    fraction = static_cast<std::uint32_t>(units % unit);
+    __extension__ typedef unsigned __int128 Wide;  // GCC and Clang have it
+    const Wide scaled = static_cast<Wide>(mantissa) * unit;
+    Wide units = 0;
+    if (shift == 0) {  // a whole number from 2^52 on: nothing to round
+      units = scaled;
+    } else if (shift < 100) {  // beyond, scaled < 2^73 is below half of 2^shift: 0
+      units = scaled >> shift;
+      const Wide rest = scaled - (units << shift);
+      const Wide half = static_cast<Wide>(1) << (shift - 1);
+      if (rest > half || (rest == half && (units & 1) != 0)) ++units;
+    }
+    // Below 2^53 * 10^6 < 10^22: the whole part fits in 64 bits.
+    if (units >> 64 == 0) {  // the common case, in 64-bit division
+      const auto narrow = static_cast<std::uint64_t>(units);
+      whole = narrow / unit;
+      fraction = static_cast<std::uint32_t>(narrow % unit);
+    } else {
+      whole = static_cast<std::uint64_t>(units / unit);
+      fraction = static_cast<std::uint32_t>(units % unit);
+    }
   }
   // The whole part from its last digit back, two at a time.
   char digits[20];
