@@ -37,24 +37,6 @@ std::optional<double> ReadNumber(const std::string& text) {
 
 View Attributes(const View& object) { return object.FindNoCase("attributes"); }
 
-// ASCII letters lowered, as SameNoCase compares them.
-unsigned char Fold(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-}
-
-// Names compared without regard to letter case, as SameNoCase compares
-// them.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  // Names are mostly spelled alike: the bytes are compared first.
-  if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && Fold(a[i]) != Fold(b[i])) return false;
-  }
-  return true;
-}
-
 // A value as the change table shows it. Its texts view the project's own
 // texts or `own`, and the value is read again into the same room.
 struct Value {
@@ -93,10 +75,11 @@ ValueMembers MembersOf(const View& value) {
   for (std::size_t i = 0, size = value.Size(); i < size; ++i) {
     const View member = value[i];
     const std::string_view key = member.Key();
-    View* const slot = !members.number.Exists() && SameName(key, "value")        ? &members.number
-                       : !members.units.Exists() && SameName(key, "units")       ? &members.units
-                       : !members.currency.Exists() && SameName(key, "currency") ? &members.currency
-                                                                                 : nullptr;
+    View* const slot = !members.number.Exists() && SameNoCase(key, "value")  ? &members.number
+                       : !members.units.Exists() && SameNoCase(key, "units") ? &members.units
+                       : !members.currency.Exists() && SameNoCase(key, "currency")
+                           ? &members.currency
+                           : nullptr;
     if (slot) *slot = member;
   }
   return members;
@@ -271,7 +254,7 @@ class NameTable {
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t slot = Hash(name) & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
       const std::size_t at = m_slots[slot] - 1;
-      if (SameName(m_names[at], name)) return at;
+      if (SameNoCase(m_names[at], name)) return at;
     }
     return kNone;
   }

@@ -49,14 +49,6 @@ CzeJsonValue::Type TypeOf(const Value* v) {
   return CzeJsonValue::Type::Null;
 }
 
-// Whether two names are equal without regard to letter case; the lengths
-// and the first letters tell most names apart before anything is compared.
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         (a.empty() || zemodel::FoldCase(a.front()) == zemodel::FoldCase(b.front())) &&
-         zemodel::EqualsNoCase(a, b);
-}
-
 }  // namespace
 
 CzeJsonValue::Type CzeJsonValue::GetType() const {
@@ -134,7 +126,7 @@ CzeJsonValue CzeJsonValue::FindNoCase(std::string_view key) const {
   const Value* v = State(scratch);
   if (!v || !v->IsObject()) return {};
   for (std::uint32_t i = 0; i < v->size; ++i) {
-    if (SameName(v->items[i]->Key(), key)) return {v->items[i], m_doc, m_asLoaded};
+    if (zemodel::EqualsNoCase(v->items[i]->Key(), key)) return {v->items[i], m_doc, m_asLoaded};
   }
   return {};
 }

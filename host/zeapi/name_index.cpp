@@ -60,9 +60,12 @@ constexpr std::size_t kScanned = 8;
 }  // namespace
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  // Names are mostly spelled alike: the bytes are compared first.
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0 ||
-                                  text_compare_nocase(a, b) == 0);
+  // Names are mostly spelled alike, or differ from their first letter:
+  // those are told before the letters are folded one by one.
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  if (FoldCase(a.front()) != FoldCase(b.front())) return false;
+  return std::memcmp(a.data(), b.data(), a.size()) == 0 || text_compare_nocase(a, b) == 0;
 }
 
 std::ptrdiff_t NameIndex::Build(const Value& members) {
