@@ -51,6 +51,7 @@ void BM_ChangeTable(benchmark::State& state) {
   const ScaledPlant& plant = Plant();
   zecli::JobSettings settings;
   settings.factorOf = [](const std::string&) { return std::optional<double>(1.5); };
+  settings.csvLines = true;  // as a job writing scale.csv
   _ze_ld_31(plant.rules.c_str());
   std::int64_t rows = 0;
   for (auto _ : state) {

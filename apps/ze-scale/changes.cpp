@@ -832,14 +832,15 @@ class PartRows {
     const View after = m_after;
     Finder finder(m_rules, m_settings);
     Slot* slot = nullptr;
-    // The CSV lines are made here too, off the calling thread.
+    // The CSV lines are made here too, off the calling thread, when the
+    // table is written as CSV.
     CsvLines lines;
     const ChangeSink keep = [&](const ChangeRow& row) {
       if (slot->count == slot->rows.size()) slot->rows.emplace_back();
       ChangeRow& kept = slot->rows[slot->count++];
       finder.Take(row, kept);
       kept.csvLine.clear();
-      lines.Put(kept.csvLine, kept);
+      if (m_settings.csvLines) lines.Put(kept.csvLine, kept);
     };
     while (true) {
       std::size_t p = 0;

@@ -54,6 +54,9 @@ struct JobSettings {
   AreaFactorOf factorOf;
   double cm = 1;
   double mm = 1;
+  // Each row's line of scale.csv is made beforehand, on the threads that
+  // find the rows (ChangeRow::csvLine); a table of JSON lines needs none.
+  bool csvLines = false;
 };
 
 // What the summary and the run record take from the rows, gathered as the

@@ -174,6 +174,7 @@ bool WriteChanges(const Options& options, JobInputs& inputs, JobOutcome& outcome
   settings.cm = inputs.cm;
   settings.mm = inputs.mm;
   settings.factorOf = FactorOf(inputs);
+  settings.csvLines = !options.changesJson;
   const std::string rules = inputs.rulesFile.string();
   if (!_ze_ld_31(rules.c_str())) {
     *fault = rules + ": cannot be read again for the change table";
