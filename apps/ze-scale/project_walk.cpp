@@ -188,6 +188,7 @@ void Walk(const View& project, const std::string& rules, const AreaFactorOf& fac
   SectionOf sectionOf(rules);
   // One object of each depth, filled again for each object met.
   WalkedObject areaObject, item, entry, bulkObject;
+  std::vector<std::optional<long>> bulkIds;  // of the component at hand
   for (std::size_t a = part ? part->area : 0; a < (part ? part->area + 1 : areas.Size()); ++a) {
     const View area = areas[a];
     const std::string areaName = Text(area, "name");
@@ -247,14 +248,18 @@ void Walk(const View& project, const std::string& rules, const AreaFactorOf& fac
       const View bulks = component.Find("bulks");
       if (!bulks.IsArray()) continue;
       const View bulksNow = item.now.Find("bulks");
+      // Each bulk's id, read once for all the bulk sections.
+      bulkIds.clear();
+      for (std::size_t b = 0; b < bulks.Size(); ++b) {
+        const View id = bulks[b].Find("id");
+        bulkIds.push_back(IsWhole(id) ? std::optional<long>(static_cast<long>(id.Integer()))
+                                      : std::nullopt);
+      }
       for (const BulkSection& bulkSection : kBulkSections) {
         if (!BulkSectionApplies(bulkSection, factor, everySection)) continue;
-        for (std::size_t b = 0; b < bulks.Size(); ++b) {
+        for (std::size_t b = 0; b < bulkIds.size(); ++b) {
+          if (bulkIds[b] != bulkSection.bulkId) continue;
           const View bulk = bulks[b];
-          const View id = bulk.Find("id");
-          if (!IsWhole(id) || static_cast<long>(id.Integer()) != bulkSection.bulkId) {
-            continue;
-          }
           const std::string prefix = item.name + " / " + bulkSection.section;
           const View bulkNow = Element(bulksNow, b);
           if (bulkSection.set) {
