@@ -21,9 +21,10 @@ using Json = nlohmann::json;
 using zecli::ExactNumber;
 
 // The change table's columns, as scale.csv names them.
-const char* const kColumns[] = {"area",      "object", "attribute", "old_value",
-                                "new_value", "units",  "currency",  "status",
-                                "law_value", "limit",  "note"};
+const char* const kColumns[] = {"area",      "object",    "attribute", "old_value",
+                                "new_value", "old_units", "units",     "currency",
+                                "status",    "law_value", "limit",     "note"};
+constexpr int kColumnCount = sizeof kColumns / sizeof kColumns[0];
 
 constexpr std::size_t kSpillSize = 1 << 20;
 
@@ -85,7 +86,7 @@ const char kScript[] = R"(
     }
     cell = function (r, i) { return r[i]; };
   }
-  var AREA = 0, STATUS = 7, NUMERIC = [3, 4, 8, 9];
+  var AREA = 0, STATUS = 8, NUMERIC = [3, 4, 9, 10], COLUMNS = 12;
   var pageSize = 100, page = 0, view = rows, sortColumn = -1, sortUp = true;
 
   function distinct(i) {
@@ -161,7 +162,7 @@ const char kScript[] = R"(
     var fragment = document.createDocumentFragment();
     for (var k = from; k < to; k++) {
       var r = view[k], tr = document.createElement('tr');
-      for (var i = 0; i < 11; i++) {
+      for (var i = 0; i < COLUMNS; i++) {
         var td = document.createElement('td');
         td.textContent = cell(r, i);
         if (NUMERIC.indexOf(i) >= 0) td.className = 'n';
@@ -494,6 +495,7 @@ void PutStaticRow(std::string& out, const Decision& row) {
   PutCell(out, row.attribute);
   PutCell(out, row.oldValue, true);
   PutCell(out, row.newValue, true);
+  PutCell(out, row.oldUnits);
   PutCell(out, row.units);
   PutCell(out, row.currency);
   out += "<td class=\"status\">";
@@ -562,8 +564,9 @@ PageWriter::~PageWriter() {
 void PageWriter::Add(const Decision& row) {
   ++m_count;
   if (m_first.size() <= kStaticRows) m_first.push_back(row);
-  // [area, object, attribute, "old", "new", units, currency, status, "law", "limit", "note"],
-  // the columns that repeat named by their number in a dictionary.
+  // [area, object, attribute, "old", "new", old_units, units, currency, status, "law",
+  // "limit", "note"], the columns that repeat named by their number in a dictionary (both
+  // units columns by the one of units).
   std::string& out = m_rows;
   const auto index = [&](Dictionary& dictionary, const std::string& text) {
     char digits[16];
@@ -579,6 +582,7 @@ void PageWriter::Add(const Decision& row) {
   out += ',';
   PutJsonString(out, row.newValue);
   out += ',';
+  index(m_units, row.oldUnits);
   index(m_units, row.units);
   index(m_currencies, row.currency);
   index(m_statuses, row.status);
@@ -652,10 +656,11 @@ bool PageWriter::Write(const std::filesystem::path& file, const Result& result,
         "it is whole in the change table file.</p></noscript>\n";
   }
   text +=
-      "<table id=\"changes\"><colgroup><col style=\"width:11%\"><col style=\"width:15%\">"
-      "<col style=\"width:12%\"><col style=\"width:8%\"><col style=\"width:8%\">"
-      "<col style=\"width:6%\"><col style=\"width:6%\"><col style=\"width:8%\">"
-      "<col style=\"width:8%\"><col style=\"width:8%\"><col style=\"width:10%\"></colgroup>";
+      "<table id=\"changes\"><colgroup><col style=\"width:10%\"><col style=\"width:14%\">"
+      "<col style=\"width:11%\"><col style=\"width:8%\"><col style=\"width:8%\">"
+      "<col style=\"width:6%\"><col style=\"width:6%\"><col style=\"width:6%\">"
+      "<col style=\"width:8%\"><col style=\"width:8%\"><col style=\"width:7%\">"
+      "<col style=\"width:8%\"></colgroup>";
   text += "<thead><tr>";
   for (const char* column : kColumns) {
     text += "<th>";
@@ -672,9 +677,9 @@ bool PageWriter::Write(const std::filesystem::path& file, const Result& result,
   text += "</tbody></table></section>\n";
   if (!inPage) {
     text += "<script type=\"application/json\" id=\"change-data\">{\"dict\":[";
-    const Dictionary* dictionaries[] = {&m_areas, &m_objects, &m_attributes, nullptr,
-                                        nullptr,  &m_units,   &m_currencies, &m_statuses,
-                                        nullptr,  nullptr,    nullptr};
+    const Dictionary* dictionaries[kColumnCount] = {
+        &m_areas, &m_objects,    &m_attributes, nullptr, nullptr, &m_units,
+        &m_units, &m_currencies, &m_statuses,   nullptr, nullptr, nullptr};
     bool firstColumn = true;
     for (const Dictionary* dictionary : dictionaries) {
       if (!firstColumn) text += ',';

@@ -30,6 +30,16 @@ std::optional<double> NumberOf(const std::string& text) {
   return value;
 }
 
+// A field of scale.csv as the project has it: the change table marks a text
+// that a spreadsheet would take for a formula with a '.
+std::string Unmarked(std::string text) {
+  if (text.size() > 1 && text[0] == '\'' &&
+      std::string("=+-@").find(text[1]) != std::string::npos) {
+    text.erase(0, 1);
+  }
+  return text;
+}
+
 class ExampleOutputs : public CliTest {
  protected:
   void SetUp() override {
@@ -68,8 +78,8 @@ TEST_F(ExampleOutputs, PageShowsTheTotalsAndHeldValuesOfTheChangeTable) {
                     "--eval", "document.title", "--eval", "document.scripts.length", "--eval",
                     "Array.from(document.querySelectorAll('#changes tbody td')).filter(function(c){"
                     "return c.textContent.indexOf('DVT CONE ROOF <img')===0;}).length",
-                    "--eval", "document.querySelectorAll('img').length", "--screenshot",
-                    screenshot.string(), "--print-width", "703"});
+                    "--eval", "document.querySelectorAll('img').length", "--eval", of("#changes"),
+                    "--screenshot", screenshot.string(), "--print-width", "703"});
   ASSERT_TRUE(shown.is_object());
   EXPECT_EQ(shown["errors"], Json::array());
   EXPECT_EQ(shown["requests"], Json::array());
@@ -114,6 +124,17 @@ TEST_F(ExampleOutputs, PageShowsTheTotalsAndHeldValuesOfTheChangeTable) {
   EXPECT_EQ(shown["values"][3], 1);
   EXPECT_GT(shown["values"][4].get<int>(), 0);
   EXPECT_EQ(shown["values"][5], 0);
+
+  // The change table's first page: every column as scale.csv has it, the
+  // old value's units included.
+  const Json& changes = shown["values"][6];
+  ASSERT_EQ(changes.size(), std::min<std::size_t>(100, csv.size() - 1));
+  ASSERT_EQ(changes[0].size(), csv[0].size());
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    for (std::size_t j = 0; j < csv[0].size(); ++j) {
+      EXPECT_EQ(changes[i][j], Unmarked(csv[i + 1][j])) << i + 1 << "," << csv[0][j];
+    }
+  }
 }
 
 TEST_F(ExampleOutputs, WorkbookHoldsTheChangeTableWithItsTypes) {
@@ -140,13 +161,8 @@ TEST_F(ExampleOutputs, WorkbookHoldsTheChangeTableWithItsTypes) {
         EXPECT_NEAR(cell[1].get<double>(), *number, 1e-15 * std::fabs(*number)) << i << "," << j;
         continue;
       }
-      // scale.csv marks a text that looks like a formula with a '.
-      if (text.size() > 1 && text[0] == '\'' &&
-          std::string("=+-@").find(text[1]) != std::string::npos) {
-        text.erase(0, 1);
-      }
       EXPECT_EQ(cell[0], "s") << i << "," << j;
-      EXPECT_EQ(cell[1], text) << i << "," << j;
+      EXPECT_EQ(cell[1], Unmarked(text)) << i << "," << j;
     }
   }
   EXPECT_GT(numbers, csv.size());

@@ -23,7 +23,9 @@ std::string Cells(const std::string& selector) {
 
 TEST(Page, ShowsProjectTextsAsTextAndNumbersAsTheChangeTableWritesThem) {
   const auto folder = Folder();
-  const auto result = SmallResult();
+  auto result = SmallResult();
+  // A value converted as it was scaled: its old value reads in units of its own.
+  result.decisions[0].oldUnits = "METER";
   const auto page = Written(result, folder);
   const std::string html = zetest::ReadFile(page);
   // Escaped in the file; no script but the page's own.
@@ -52,10 +54,15 @@ TEST(Page, ShowsProjectTextsAsTextAndNumbersAsTheChangeTableWritesThem) {
     EXPECT_EQ(changes[i][1], row.object);
     EXPECT_EQ(changes[i][3], i == 5 ? "caf\xEF\xBF\xBD" : row.oldValue);
     EXPECT_EQ(changes[i][4], row.newValue);
-    EXPECT_EQ(changes[i][7], row.status);
+    EXPECT_EQ(changes[i][5], row.oldUnits);
+    EXPECT_EQ(changes[i][6], row.units);
+    EXPECT_EQ(changes[i][7], row.currency);
+    EXPECT_EQ(changes[i][8], row.status);
   }
-  EXPECT_EQ(changes[1][8], "0.30000000000000004");
-  EXPECT_EQ(changes[1][9], "99999");
+  EXPECT_EQ(changes[0][5], "METER");
+  EXPECT_EQ(changes[0][6], "FEET");
+  EXPECT_EQ(changes[1][9], "0.30000000000000004");
+  EXPECT_EQ(changes[1][10], "99999");
   EXPECT_EQ(values[2], Json::parse(R"([["AREA 1", "TANK <script>alert(1)</script>",
     "CpLiquidVolume", "80000", "0.30000000000000004", "99999", "GAL", "held-max"]])"));
   EXPECT_EQ(values[3], Json::parse(R"([["AREA 1", "CpTotalCost", "USD", "1000", "1500"],
@@ -74,6 +81,7 @@ TEST(Page, LongChangeTableIsPagedFromItsDataAndFiltered) {
   for (std::size_t i = 0; i < count; ++i) {
     auto row = Row(i % 2 ? "AREA 1" : "AREA 2", "C-" + std::to_string(i), "CpDiameter",
                    std::to_string(i), std::to_string(i + 1), i % 10 == 3 ? "held-max" : "scaled");
+    if (i == 4) row.oldUnits = "INCHES";
     if (i == 4) row.note = "</script><script>document.title='hacked'</script>";
     result.decisions.push_back(row);
   }
@@ -89,7 +97,9 @@ TEST(Page, LongChangeTableIsPagedFromItsDataAndFiltered) {
   const Json before = RunScript(
       "browse.py",
       {page.string(), "--eval", shown, "--eval", firstCells, "--eval", "document.title", "--eval",
-       "document.querySelectorAll('#changes tbody tr')[4].cells[10].textContent"});
+       "Array.from(document.querySelectorAll('#changes tbody tr')[4].cells).slice(5,7).map("
+       "function(c){return c.textContent;})",
+       "--eval", "document.querySelectorAll('#changes tbody tr')[4].cells[11].textContent"});
   ASSERT_TRUE(before.is_object());
   EXPECT_EQ(before["errors"], Json::array());
   EXPECT_EQ(before["values"][0],
@@ -99,7 +109,8 @@ TEST(Page, LongChangeTableIsPagedFromItsDataAndFiltered) {
   ASSERT_EQ(before["values"][1].size(), 100u);
   EXPECT_EQ(before["values"][1][0], "C-0");
   EXPECT_EQ(before["values"][2], "Scaling of PLANT <b> / BASE");
-  EXPECT_EQ(before["values"][3], "</script><script>document.title='hacked'</script>");
+  EXPECT_EQ(before["values"][3], Json::parse(R"(["INCHES", "FEET"])"));
+  EXPECT_EQ(before["values"][4], "</script><script>document.title='hacked'</script>");
 
   // The next page; then the held rows of one area, sorted by the old value
   // from the largest.
