@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -22,65 +21,35 @@ const char* const kColumns[] = {"area",      "object",    "attribute", "old_valu
                                 "new_value", "old_units", "units",     "currency",
                                 "status",    "law_value", "limit",     "note"};
 
-std::string Number(const std::optional<double>& value) {
-  return value ? ExactNumber(*value) : std::string();
+// A number of the row as the project file writes it, or nothing.
+void PutNumberField(std::string& out, const std::optional<double>& value) {
+  if (!value) return;
+  char number[64];
+  const char* end = ExactNumber(*value, number);
+  PutCsvField(out, std::string_view(number, static_cast<std::size_t>(end - number)));
 }
 
-constexpr auto kQuoted = [] {
-  std::array<bool, 256> quoted{};
-  for (const unsigned char c : {',', '"', '\r', '\n'}) quoted[c] = true;
-  return quoted;
+// What a byte asks of a CSV field: quotes (a comma, a quote, a line end) or
+// writing \xNN (a control byte that a terminal or a spreadsheet would act
+// on: ESC, BEL ..., all but tabs and line ends).
+constexpr unsigned char kQuote = 1;
+constexpr unsigned char kControl = 2;
+
+constexpr auto kByteClass = [] {
+  std::array<unsigned char, 256> classes{};
+  for (const unsigned char c : {',', '"', '\r', '\n'}) classes[c] = kQuote;
+  for (unsigned c = 0; c < 0x20; ++c) {
+    if (c != '\t' && c != '\r' && c != '\n') classes[c] = kControl;
+  }
+  classes[0x7F] = kControl;
+  return classes;
 }();
 
-// Whether any of the eight bytes of `word` is `byte`.
-constexpr bool HasByte(std::uint64_t word, unsigned char byte) {
-  const std::uint64_t x = word ^ (0x0101010101010101ull * byte);
-  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
-}
-
-// Whether the field holds a character that makes it quoted; eight bytes a
-// step.
-bool NeedsQuotes(std::string_view field) {
-  std::size_t i = 0;
-  for (; i + 8 <= field.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, field.data() + i, sizeof word);
-    if (HasByte(word, ',') || HasByte(word, '"') || HasByte(word, '\r') || HasByte(word, '\n')) {
-      return true;
-    }
-  }
-  for (; i < field.size(); ++i) {
-    if (kQuoted[static_cast<unsigned char>(field[i])]) return true;
-  }
-  return false;
-}
-
-// Whether any of the eight bytes of `word` is below 0x20 (exact for bytes
-// below 0x80; those above are never counted).
-constexpr bool HasLowByte(std::uint64_t word) {
-  return ((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) != 0;
-}
-
-bool IsControl(unsigned char c) {
-  return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
-}
-
-// Whether the field holds a control byte that a terminal or a spreadsheet
-// would act on (ESC, BEL ...: all but tabs and line ends); eight bytes a step.
-bool HasControlBytes(std::string_view field) {
-  std::size_t i = 0;
-  for (; i + 8 <= field.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, field.data() + i, sizeof word);
-    if (!HasLowByte(word) && !HasByte(word, 0x7F)) continue;
-    for (std::size_t j = i; j < i + 8; ++j) {
-      if (IsControl(static_cast<unsigned char>(field[j]))) return true;
-    }
-  }
-  for (; i < field.size(); ++i) {
-    if (IsControl(static_cast<unsigned char>(field[i]))) return true;
-  }
-  return false;
+// What the bytes of the field ask of it, in one pass.
+unsigned FieldClasses(std::string_view field) {
+  unsigned classes = 0;
+  for (const char c : field) classes |= kByteClass[static_cast<unsigned char>(c)];
+  return classes;
 }
 
 // Whether a spreadsheet opening the table would take the field for a
@@ -101,16 +70,17 @@ bool LooksLikeFormula(std::string_view field) {
 }  // namespace
 
 void PutCsvField(std::string& out, std::string_view field) {
-  // Control bytes are written \xNN, as on the terminal.
+  const unsigned classes = FieldClasses(field);
+  // Control bytes are written \xNN, as on the terminal; the bytes that ask
+  // for quotes stay as they were.
   std::string escaped;
-  if (HasControlBytes(field)) {
+  if (classes & kControl) {
     escaped = text_escape_controls(field, true);
     field = escaped;
   }
   const bool formula = LooksLikeFormula(field);
-  const bool quote =
-      formula ||
-      (!field.empty() && (field.front() == ' ' || field.back() == ' ' || NeedsQuotes(field)));
+  const bool quote = formula || (classes & kQuote) ||
+                     (!field.empty() && (field.front() == ' ' || field.back() == ' '));
   if (!quote) {
     out += field;
     return;
@@ -152,9 +122,9 @@ void CsvLines::Put(std::string& out, const ChangeRow& row) {
     PutCsvField(out, field);
     out += ',';
   }
-  PutCsvField(out, Number(row.lawValue));
+  PutNumberField(out, row.lawValue);
   out += ',';
-  PutCsvField(out, Number(row.limit));
+  PutNumberField(out, row.limit);
   out += ',';
   PutCsvField(out, row.note);
   out += "\r\n";

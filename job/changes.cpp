@@ -285,40 +285,61 @@ constexpr std::size_t kRelayBatch = 1024;
 
 }  // namespace
 
-void DecisionRelay::Kept::Take(const ZeDecision& from) {
-  decision = from;
-  area.assign(from.area);
-  component.assign(from.component);
-  name.assign(from.name);
-  attribute.assign(from.attribute);
-  note.assign(from.note);
-  beforeText.assign(from.before.text);
-  beforeUnits.assign(from.before.units);
-  beforeCurrency.assign(from.before.currency);
-  afterText.assign(from.after.text);
-  afterUnits.assign(from.after.units);
-  afterCurrency.assign(from.after.currency);
+DecisionRelay::Span DecisionRelay::Batch::Put(std::string_view text) {
+  if (text.empty()) return Span();
+  const Span span{texts.size(), text.size()};
+  texts.append(text);
+  return span;
 }
 
-ZeDecision DecisionRelay::Kept::View() const {
-  ZeDecision view = decision;
-  view.area = area;
-  view.component = component;
-  view.name = name;
-  view.attribute = attribute;
-  view.note = note;
-  view.before.text = beforeText;
-  view.before.units = beforeUnits;
-  view.before.currency = beforeCurrency;
-  view.after.text = afterText;
-  view.after.units = afterUnits;
-  view.after.currency = afterCurrency;
+// The object's names of the decision before, when they are the same.
+DecisionRelay::Span DecisionRelay::Batch::PutName(std::string_view text, Span previous) {
+  if (count > 1 && previous.size == text.size() &&
+      std::string_view(texts).substr(previous.at, previous.size) == text) {
+    return previous;
+  }
+  return Put(text);
+}
+
+void DecisionRelay::Batch::Take(const ZeDecision& from) {
+  if (count == decisions.size()) decisions.emplace_back();
+  Kept& kept = decisions[count++];
+  const Kept* previous = count > 1 ? &decisions[count - 2] : nullptr;
+  kept.decision = from;
+  kept.area = PutName(from.area, previous ? previous->area : Span());
+  kept.component = PutName(from.component, previous ? previous->component : Span());
+  kept.name = PutName(from.name, previous ? previous->name : Span());
+  kept.attribute = Put(from.attribute);
+  kept.note = Put(from.note);
+  kept.beforeText = Put(from.before.text);
+  kept.beforeUnits = Put(from.before.units);
+  kept.beforeCurrency = Put(from.before.currency);
+  kept.afterText = Put(from.after.text);
+  kept.afterUnits = Put(from.after.units);
+  kept.afterCurrency = Put(from.after.currency);
+}
+
+ZeDecision DecisionRelay::Batch::View(const Kept& kept) const {
+  const std::string_view all(texts);
+  const auto text = [&](Span span) { return all.substr(span.at, span.size); };
+  ZeDecision view = kept.decision;
+  view.area = text(kept.area);
+  view.component = text(kept.component);
+  view.name = text(kept.name);
+  view.attribute = text(kept.attribute);
+  view.note = text(kept.note);
+  view.before.text = text(kept.beforeText);
+  view.before.units = text(kept.beforeUnits);
+  view.before.currency = text(kept.beforeCurrency);
+  view.after.text = text(kept.afterText);
+  view.after.units = text(kept.afterUnits);
+  view.after.currency = text(kept.afterCurrency);
   return view;
 }
 
 DecisionRelay::DecisionRelay(IzeScaleObserver& to)
     : m_to(to), m_handoff(1, [this](const Batch& batch) {
-        for (std::size_t i = 0; i < batch.count; ++i) m_to.Decided(batch.decisions[i].View());
+        for (std::size_t i = 0; i < batch.count; ++i) m_to.Decided(batch.View(batch.decisions[i]));
       }) {
   // Without a thread the caller sets the other observer itself.
   m_handoff.Start();
@@ -328,8 +349,7 @@ DecisionRelay::~DecisionRelay() = default;
 
 void DecisionRelay::Decided(const ZeDecision& decision) {
   Batch& batch = m_handoff.Filling();
-  if (batch.count == batch.decisions.size()) batch.decisions.emplace_back();
-  batch.decisions[batch.count++].Take(decision);
+  batch.Take(decision);
   if (batch.count == kRelayBatch) m_handoff.Hand();
 }
 

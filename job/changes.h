@@ -230,20 +230,35 @@ class DecisionRelay : public IzeScaleObserver {
   void Finish();
 
  private:
-  // A decision with texts of its own.
+  // Where a text of a kept decision is in its batch's texts.
+  struct Span {
+    std::size_t at = 0, size = 0;
+  };
+  // A decision whose texts are kept in its batch's texts: its views are made
+  // anew from the spans below when it is handed on.
   struct Kept {
-    ZeDecision decision;  // its views are made anew from the texts below
-    std::string area, component, name, attribute, note;
-    std::string beforeText, beforeUnits, beforeCurrency;
-    std::string afterText, afterUnits, afterCurrency;
-    void Take(const ZeDecision& from);
-    ZeDecision View() const;
+    ZeDecision decision;
+    Span area, component, name, attribute, note;
+    Span beforeText, beforeUnits, beforeCurrency;
+    Span afterText, afterUnits, afterCurrency;
   };
   struct Batch {
     std::vector<Kept> decisions;  // those past `count` keep their room
     std::size_t count = 0;
+    // The texts of the decisions, one after another; an object's names,
+    // which its decisions repeat, are kept once.
+    std::string texts;
     bool empty() const { return count == 0; }
-    void clear() { count = 0; }
+    void clear() {
+      count = 0;
+      texts.clear();
+    }
+    void Take(const ZeDecision& from);
+    ZeDecision View(const Kept& kept) const;
+
+   private:
+    Span Put(std::string_view text);
+    Span PutName(std::string_view text, Span previous);
   };
 
   IzeScaleObserver& m_to;
