@@ -33,7 +33,8 @@ function(build_with_cmake build)
   if(sanitize_flags)
     set(flags "-DCMAKE_CXX_FLAGS=${sanitize_flags}")
   endif()
-  run(${CMAKE_COMMAND} -S ${consumer_source} -B ${build} -G ${GENERATOR} ${flags} ${ARGN})
+  run(${CMAKE_COMMAND} -S ${consumer_source} -B ${build} -G ${GENERATOR} ${flags}
+      -DZE_SCALE_VERSION=${VERSION} ${ARGN})
   run(${CMAKE_COMMAND} --build ${build})
 endfunction()
 
