@@ -410,32 +410,44 @@ int CostRank(std::string_view attribute) {
   return static_cast<int>(std::size(first));
 }
 
+ProjectCost& CostOf(std::vector<ProjectCost>& costs, std::string_view attribute,
+                    std::string_view currency) {
+  auto at = std::find_if(costs.begin(), costs.end(), [&](const ProjectCost& cost) {
+    return cost.attribute == attribute && cost.currency == currency;
+  });
+  if (at == costs.end()) {
+    at = costs.insert(costs.end(),
+                      ProjectCost{std::string(attribute), std::string(currency), 0, 0, 0, 0, 0});
+  }
+  return *at;
+}
+
+// Adds the costs of `object`'s own attributes to `field` of each, and also
+// to `left` when it is set.
+void AddOwnCosts(const CzeJsonValue& object, std::vector<ProjectCost>& costs,
+                 double ProjectCost::*field, bool left) {
+  const CzeJsonValue attributes = object.Find("attributes");
+  for (std::size_t j = 0; attributes.IsObject() && j < attributes.Size(); ++j) {
+    const CzeJsonValue value = attributes[j];
+    if (!value.IsObject() || !IsCostAttribute(value.Key())) continue;
+    const std::optional<double> number = value.Find("value").NumberValue();
+    std::string_view currency = value.Find("currency").Text();
+    if (currency.empty()) currency = value.Find("units").Text();
+    if (!number || currency.empty()) continue;
+    ProjectCost& cost = CostOf(costs, value.Key(), currency);
+    cost.*field += *number;
+    if (left) cost.left += *number;
+  }
+}
+
 // Adds the costs of `object`'s attributes, and of the objects in its arrays.
-void AddCosts(const CzeJsonValue& object, std::vector<ProjectCost>& costs) {
+void AddCosts(const CzeJsonValue& object, std::vector<ProjectCost>& costs, bool left) {
   if (!object.IsObject()) return;
+  AddOwnCosts(object, costs, &ProjectCost::before, left);
   for (std::size_t i = 0; i < object.Size(); ++i) {
     const CzeJsonValue member = object[i];
-    if (member.IsArray()) {
-      for (std::size_t j = 0; j < member.Size(); ++j) AddCosts(member[j], costs);
-      continue;
-    }
-    if (member.Key() != "attributes" || !member.IsObject()) continue;
-    for (std::size_t j = 0; j < member.Size(); ++j) {
-      const CzeJsonValue value = member[j];
-      if (!value.IsObject() || !IsCostAttribute(value.Key())) continue;
-      const std::optional<double> number = value.Find("value").NumberValue();
-      std::string_view currency = value.Find("currency").Text();
-      if (currency.empty()) currency = value.Find("units").Text();
-      if (!number || currency.empty()) continue;
-      auto at = std::find_if(costs.begin(), costs.end(), [&](const ProjectCost& cost) {
-        return cost.attribute == value.Key() && cost.currency == currency;
-      });
-      if (at == costs.end()) {
-        at = costs.insert(costs.end(),
-                          ProjectCost{std::string(value.Key()), std::string(currency), 0, 0, 0, 0});
-      }
-      at->before += *number;
-    }
+    if (!member.IsArray()) continue;
+    for (std::size_t j = 0; j < member.Size(); ++j) AddCosts(member[j], costs, left);
   }
 }
 
@@ -450,27 +462,49 @@ bool CostBefore(std::string_view attribute, std::string_view currency, std::stri
   return currency < otherCurrency;
 }
 
-std::vector<ProjectCost> ProjectCosts(const CzeJsonValue& project) {
+std::vector<ProjectCost> ProjectCosts(const CzeJsonValue& project,
+                                      const std::function<bool(std::string_view area)>& visited) {
   std::vector<ProjectCost> costs;
   const CzeJsonValue areas = project.Find("areas");
-  for (std::size_t i = 0; areas.IsArray() && i < areas.Size(); ++i) AddCosts(areas[i], costs);
+  for (std::size_t i = 0; areas.IsArray() && i < areas.Size(); ++i) {
+    AddCosts(areas[i], costs, !visited(areas[i].Find("name").Text()));
+  }
   return costs;
 }
 
-void AddVisitedCosts(const ChangeTally& tally, std::vector<ProjectCost>& costs) {
+void AddVisitedCosts(const ChangeTally& tally, const CzeJsonValue& project,
+                     std::vector<ProjectCost>& costs) {
+  if (!tally.notReached.empty()) {
+    // The components no section reached, by area and name; a name given
+    // twice in an area counts as often as its rows.
+    std::map<std::pair<std::string_view, std::string_view>, int> unreached;
+    for (const auto& row : tally.notReached) ++unreached[{row.area, row.object}];
+    const CzeJsonValue areas = project.Find("areas");
+    for (std::size_t a = 0; areas.IsArray() && a < areas.Size(); ++a) {
+      const std::string_view area = areas[a].Find("name").Text();
+      const CzeJsonValue components = areas[a].Find("components");
+      for (std::size_t c = 0; components.IsArray() && c < components.Size(); ++c) {
+        const auto found = unreached.find({area, components[c].Find("name").Text()});
+        if (found == unreached.end() || found->second == 0) continue;
+        --found->second;
+        AddOwnCosts(components[c], costs, &ProjectCost::left, false);
+      }
+    }
+  }
+  // Only the values the rows hold changed: the rest is as it was.
+  std::vector<std::pair<double, double>> rows(costs.size());
   for (const auto& total : tally.totals) {
     if (total.area != "project") continue;
-    auto at = std::find_if(costs.begin(), costs.end(), [&](const ProjectCost& cost) {
-      return cost.attribute == total.attribute && cost.currency == total.currency;
-    });
-    if (at == costs.end()) {
-      at = costs.insert(costs.end(), ProjectCost{total.attribute, total.currency, 0, 0, 0, 0});
-    }
-    at->visitedBefore = total.before;
-    at->visitedAfter = total.after;
+    ProjectCost& cost = CostOf(costs, total.attribute, total.currency);
+    rows.resize(costs.size());
+    rows[static_cast<std::size_t>(&cost - costs.data())] = {total.before, total.after};
   }
-  // Only what the job visited changed: the rest is as it was.
-  for (auto& cost : costs) cost.after = cost.before - cost.visitedBefore + cost.visitedAfter;
+  for (std::size_t i = 0; i < costs.size(); ++i) {
+    ProjectCost& cost = costs[i];
+    cost.after = cost.before - rows[i].first + rows[i].second;
+    cost.visitedBefore = cost.before - cost.left;
+    cost.visitedAfter = cost.after - cost.left;
+  }
   std::sort(costs.begin(), costs.end(), [](const ProjectCost& a, const ProjectCost& b) {
     return CostBefore(a.attribute, a.currency, b.attribute, b.currency);
   });

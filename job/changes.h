@@ -107,13 +107,15 @@ struct ChangeTally {
 };
 
 // A cost of the whole project in one currency before and after the job, and
-// the part of it that the change table's rows hold: the rest is what the
-// job did not visit (areas without a factor, components no section
-// reaches), left as it was.
+// the part of it that the job visited; the rest is what it did not visit
+// (areas without a factor, the own values of components no section
+// reaches), left as it was. A visited value that no rule changes (a
+// relocation leaves costs alone) is visited all the same.
 struct ProjectCost {
   std::string attribute, currency;
   double before = 0, after = 0;
   double visitedBefore = 0, visitedAfter = 0;
+  double left = 0;  // not visited, the same before and after
 };
 
 // Whether the totals add an attribute: the module's cost keys and the
@@ -127,12 +129,18 @@ bool CostBefore(std::string_view attribute, std::string_view currency, std::stri
 
 // The cost attributes of every area, component, bulk, bulk entry and unit
 // cost library entry of the project as loaded, by attribute and currency
-// (the currency facet, else the units).
-std::vector<ProjectCost> ProjectCosts(const CzeJsonValue& project);
+// (the currency facet, else the units); those of the areas that `visited`
+// says the job does not visit are also its part left as it was.
+std::vector<ProjectCost> ProjectCosts(const CzeJsonValue& project,
+                                      const std::function<bool(std::string_view area)>& visited);
 
-// Adds the visited part from the tally's "project" totals, and what it
-// makes of the costs after the job; puts them in the order above.
-void AddVisitedCosts(const ChangeTally& tally, std::vector<ProjectCost>& costs);
+// Once the job has run: adds to the part left as it was the own costs of
+// the components no section reached (the tally's not-scaled rows, read in
+// `project` as it is now, which the pass leaves as they were), makes the
+// costs after the job from the rows' changes, and the visited part of
+// both; puts them in the order above.
+void AddVisitedCosts(const ChangeTally& tally, const CzeJsonValue& project,
+                     std::vector<ProjectCost>& costs);
 
 using ChangeSink = std::function<void(const ChangeRow&)>;
 

@@ -103,6 +103,7 @@ std::vector<Total> Totals(const zecli::JobOutcome& outcome) {
 
 void TakeOutcome(const zecli::JobInputs& inputs, const zecli::JobOutcome& outcome, Result& result) {
   TakeInputs(inputs, result);
+  result.warnings.insert(result.warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
   result.areas = CountByArea(inputs, outcome);
   const auto streams = outcome.changes.byArea.find("");
   if (streams != outcome.changes.byArea.end()) result.streamsScaled = streams->second.scaled;

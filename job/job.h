@@ -214,7 +214,8 @@ struct Result {
   std::optional<double> factor;         // as applied: the one factor, or
   std::vector<AreaFactor> areaFactors;  // the area factors (also those of areaFactorsFile)
   std::vector<Finding> findings;
-  std::vector<Fault> warnings;      // told before the job ran (a card list no object holds)
+  std::vector<Fault> warnings;      // told before the job ran (a card list no object holds), and
+                                    // the one told once the module ran (no projinfo)
   std::string streamFactors;        // the line on the streams' combined factor, when it applies
   std::vector<Decision> decisions;  // with keepDecisions
   std::vector<AreaRow> areas;       // in the order visited, "project" last

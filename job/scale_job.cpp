@@ -168,6 +168,7 @@ bool Scale(const Description& options, JobInputs& inputs, JobOutcome& outcome,
     scale.Scale(*record, inputs.cm, inputs.mm, CzeString(options.fromHz), CzeString(options.toHz),
                 report, voltages, electrical);
   }
+  outcome.units = scale.m_szUnits;
   if (relay) relay->Finish();
   rows.Finish();
   scale.m_pObserver = nullptr;
@@ -201,6 +202,17 @@ bool RunModule(const Description& options, const zejob::Sinks& hostSinks, JobInp
   }
   if (hostSinks.message) {
     for (const auto& message : messages) hostSinks.message(message);
+  }
+  // The module tells only that it cannot open projinfo; which file that is
+  // and what the job then took is the job's to say.
+  std::error_code ec;
+  if (valid && !fs::exists(fs::symlink_status(inputs.projinfo, ec))) {
+    outcome.warnings.push_back(
+        FileFault("project", inputs.projinfo.string(),
+                  ShownPath(inputs.projinfo, inputs.startFolder) +
+                      ": no such file; the job ran in the units of measure " + outcome.units +
+                      ", the module's own when it finds none"));
+    if (hostSinks.warning) hostSinks.warning(outcome.warnings.back());
   }
   return valid;
 }
@@ -272,7 +284,10 @@ int RunSteps(const Description& options, const zejob::Sinks& sinks, JobInputs& i
   std::optional<ChangeTableWriter> table;
   JobOutputs outputs(inputs);
   // The whole project's costs as loaded, which the pass changes.
-  outcome.projectCosts = ProjectCosts(inputs.before);
+  const AreaFactorOf factorOf = FactorOf(inputs);
+  outcome.projectCosts = ProjectCosts(inputs.before, [&factorOf](std::string_view area) {
+    return factorOf(std::string(area)).has_value();
+  });
   // The checks have read the project as loaded; after the pass the job
   // reads of it only the areas' names and their components, which the pass
   // leaves alone, so the model need not keep what the pass changes.
@@ -287,7 +302,7 @@ int RunSteps(const Description& options, const zejob::Sinks& sinks, JobInputs& i
   }
   kill_point("job: scaled");
   if (!table->Close(fault)) return 1;
-  AddVisitedCosts(outcome.changes, outcome.projectCosts);
+  AddVisitedCosts(outcome.changes, inputs.project->JsonView(false), outcome.projectCosts);
   kill_point("job: change table written");
   if (!StillAsRead(inputs, inPlace, fault)) return 1;
 

@@ -20,6 +20,8 @@ struct JobOutcome {
   CardOutcome cards;
   int errorLines = 0;                   // lines the error report received
   std::vector<std::string> heldValues;  // the error list, with showErrors
+  std::string units;                    // of measure, as the module read them
+  std::vector<zejob::Fault> warnings;   // told as the job ran (no projinfo)
   std::filesystem::path projectFile;    // the project the job ran on
   std::filesystem::path errorFile;      // scaleError.rep in the job's folder
   bool saved = false;

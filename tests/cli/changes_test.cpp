@@ -81,6 +81,37 @@ TEST_F(ChangesTest, EveryVisitedAttributeHasARowWithItsStatus) {
       << run.out;
 }
 
+// The visited part of a cost is what the job visited, whether or not a rule
+// changed it: a relocation (which leaves costs alone at CM and MM 1) and a
+// section without a cost rule still visit the pump's 1000; only the mixer,
+// which no section reaches, is left as it was.
+TEST_F(ChangesTest, TheVisitedCostIsWhatTheJobVisitedWhetherOrNotARuleChangedIt) {
+  zetest::WriteFile(work / "no-cost.txt", "[CP]\nCpLiquidFlowRate = 1\n");
+  const struct {
+    const char* rules;
+    const char* factor;
+    const char* extra;
+  } cases[] = {
+      {"rules.txt", "1", "--to-hz=60"},
+      {"rules.txt", "1", "--to-hz=50"},
+      {"no-cost.txt", "2", "--to-hz=60"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(work / "out");
+    const Outcome run = Scale({"small", "--rules", c.rules, "-f", c.factor, c.extra, "-o", "out"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  project              CpTotalCost USD         1250.00         1250.00"
+                           "    +0.0%\n"
+                           "    visited            CpTotalCost USD         1000.00         1000.00"
+                           "    +0.0%\n"
+                           "    left as it was     CpTotalCost USD          250.00          250.00"
+                           "    +0.0%\n"),
+              std::string::npos)
+        << c.rules << " " << c.factor << " " << c.extra << "\n"
+        << run.out;
+  }
+}
+
 // The law's three figures decide a hold: a value the law puts just past a
 // limit is held only when its rounded figures are past it too.
 TEST_F(ChangesTest, ALawValueNextToALimitIsHeldByItsRoundedFigures) {
@@ -319,6 +350,36 @@ TEST_F(ChangesTest, AProjinfoThatCannotBeReadIsRefused) {
   const Outcome run = Scale({"small", "--rules", "rules.txt", "-f", "2"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "ze-scale: " + (work / "small" / "projinfo").string() + ": cannot be read\n");
+}
+
+// A missing projinfo is told by the module as it cannot open it, then by the
+// job with the file it means and the units it ran in, also with -q and an
+// output folder (where the copy of a file that is not there is missing too).
+TEST_F(ChangesTest, AMissingProjinfoIsWarnedOfWithItsPathAndTheUnitsTaken) {
+  const std::string warned =
+      "ze-scale: File: projinfo cannot be opened\n"
+      "ze-scale: warning: small/projinfo: no such file; the job ran in the units of measure "
+      "I-P, the module's own when it finds none\n";
+  const struct {
+    std::vector<std::string> extra;
+    const char* projinfo;  // null: none
+    std::string err;
+  } cases[] = {
+      {{"--dry-run"}, nullptr, warned},
+      {{"-q", "-o", "out"}, nullptr, warned},
+      {{"--dry-run"}, "[Project Information]\nUnits of Measure = METRIC\n", ""},
+  };
+  zetest::WriteFile(work / "plain.txt", "[CP]\nCpLiquidFlowRate = 1\n");
+  for (const auto& c : cases) {
+    fs::remove_all(work / "out");
+    fs::remove(work / "small" / "projinfo");
+    if (c.projinfo) zetest::WriteFile(work / "small" / "projinfo", c.projinfo);
+    std::vector<std::string> args = {"small", "--rules", "plain.txt", "-f", "2"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Outcome run = Scale(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, c.err) << c.extra.back();
+  }
 }
 
 TEST_F(CliTest, AnUnknownOptionGetsTheClosestOne) {

@@ -297,7 +297,8 @@ TEST_F(CliTest, ModuleMessagesReachStandardError) {
   const Outcome run = Scale(Job({"-f", "1.5", "--dry-run"}));
 
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "ze-scale: File: projinfo cannot be opened\n");
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
+            "ze-scale: File: projinfo cannot be opened\n");
 }
 
 }  // namespace
