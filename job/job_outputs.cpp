@@ -2,6 +2,16 @@
 
 namespace zecli {
 
+namespace {
+
+// Rows handed to an output's thread at once, and how many batches may wait
+// for it: the page keeps up with the pass, the workbook does not, and its
+// feed then holds the pass back rather than keep the rows.
+constexpr std::size_t kFeedBatch = 1024;
+constexpr std::size_t kFeedAhead = 4;
+
+}  // namespace
+
 void FillDecision(zejob::Decision& decision, const ChangeRow& row) {
   decision.status = StatusName(row.status);
   decision.area = row.area;
@@ -21,20 +31,49 @@ void FillDecision(zejob::Decision& decision, const ChangeRow& row) {
   decision.cost = row.cost;
 }
 
+RowFeed::RowFeed(std::function<void(const zejob::Decision&)> take)
+    : m_take(std::move(take)), m_handoff(kFeedAhead, [this](const Batch& batch) {
+        for (std::size_t i = 0; i < batch.count; ++i) m_take(batch.rows[i]);
+      }) {
+  m_handoff.Start();
+}
+
+RowFeed::~RowFeed() = default;
+
+void RowFeed::Add(const ChangeRow& row) {
+  if (!m_handoff.Threaded()) {
+    FillDecision(m_row, row);
+    m_take(m_row);
+    return;
+  }
+  Batch& batch = m_handoff.Filling();
+  if (batch.count == batch.rows.size()) batch.rows.emplace_back();
+  FillDecision(batch.rows[batch.count++], row);
+  if (batch.count == kFeedBatch) m_handoff.Hand();
+}
+
+void RowFeed::Finish() { m_handoff.Finish(); }
+
 JobOutputs::JobOutputs(const JobInputs& inputs) {
   m_pageFile = inputs.htmlFile;
-  if (m_pageFile) m_page.emplace();
-  if (inputs.xlsxFile) m_workbook.emplace(*inputs.xlsxFile);
+  if (m_pageFile) {
+    m_page.emplace();
+    m_pageRows.emplace([this](const zejob::Decision& row) { m_page->Add(row); });
+  }
+  if (inputs.xlsxFile) {
+    m_workbook.emplace(*inputs.xlsxFile);
+    m_workbookRows.emplace([this](const zejob::Decision& row) { m_workbook->Add(row); });
+  }
 }
 
 void JobOutputs::Add(const ChangeRow& row) {
-  if (!m_page && !m_workbook) return;
-  FillDecision(m_row, row);
-  if (m_page) m_page->Add(m_row);
-  if (m_workbook) m_workbook->Add(m_row);
+  if (m_pageRows) m_pageRows->Add(row);
+  if (m_workbookRows) m_workbookRows->Add(row);
 }
 
 bool JobOutputs::Write(const zejob::Result& result, std::string* field, std::string* fault) {
+  if (m_pageRows) m_pageRows->Finish();
+  if (m_workbookRows) m_workbookRows->Finish();
   if (m_page && !m_page->Write(*m_pageFile, result, fault)) {
     *field = "html";
     return false;

@@ -12,6 +12,9 @@ namespace zejob {
 // by U+FFFD.
 std::string AsUtf8(std::string_view text);
 
+// Whether the text is valid UTF-8 already (AsUtf8 would give it back as it is).
+bool IsUtf8(std::string_view text);
+
 // The text as HTML character data or attribute value: & < > " ' escaped,
 // control characters other than tab and line ends shown as U+FFFD.
 void PutHtml(std::string& out, std::string_view text);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
 #include <vector>
 
 #include "text.h"
@@ -25,14 +24,18 @@ constexpr lxw_col_t kChangeColumns = sizeof kColumns / sizeof kColumns[0];
 // The longest text a cell holds, in bytes.
 constexpr std::size_t kCellText = 32767;
 
-// The text cut to what a cell holds, at a character's start.
-std::string CellText(std::string_view text) {
-  std::string cell = AsUtf8(text);
-  if (cell.size() <= kCellText) return cell;
-  std::size_t end = kCellText;
-  while (end > 0 && (static_cast<unsigned char>(cell[end]) & 0xC0) == 0x80) --end;
-  cell.resize(end);
-  return cell;
+// The text as a cell holds it, valid UTF-8 cut at a character's start to
+// what a cell holds: the text itself when it is so already (most are), else
+// `scratch` made so.
+const char* CellText(const std::string& text, std::string& scratch) {
+  if (text.size() <= kCellText && IsUtf8(text)) return text.c_str();
+  scratch = AsUtf8(text);
+  if (scratch.size() > kCellText) {
+    std::size_t end = kCellText;
+    while (end > 0 && (static_cast<unsigned char>(scratch[end]) & 0xC0) == 0x80) --end;
+    scratch.resize(end);
+  }
+  return scratch.c_str();
 }
 
 }  // namespace
@@ -51,17 +54,18 @@ struct WorkbookWriter::Book {
   int changeSheets = 1;
   lxw_row_t row = 0;  // the next row of the Changes sheet being written
   bool failed = false;
+  std::string scratch;  // a text made fit for a cell
 
   void Check(lxw_error error) {
     if (error != LXW_NO_ERROR) failed = true;
   }
-  void Text(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, std::string_view text,
+  void Text(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, const std::string& text,
             lxw_format* format = nullptr) {
     if (text.empty()) {
       if (format) Check(worksheet_write_blank(sheet, r, c, format));
       return;
     }
-    Check(worksheet_write_string(sheet, r, c, CellText(text).c_str(), format));
+    Check(worksheet_write_string(sheet, r, c, CellText(text, scratch), format));
   }
   void Number(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, double value,
               lxw_format* format = nullptr) {

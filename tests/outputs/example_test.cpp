@@ -2,6 +2,8 @@
 // compared with the job's scale.csv.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -173,6 +175,33 @@ TEST_F(ExampleOutputs, WorkbookHoldsTheChangeTableWithItsTypes) {
   }
   EXPECT_EQ(sheets[1]["freeze"], "A2");
   EXPECT_EQ(sheets[1]["filter"], "A1:L" + std::to_string(csv.size()));
+}
+
+// On one CPU the outputs take their rows on the job's threads, not on
+// threads of their own: the same rows, in the same order.
+TEST_F(ExampleOutputs, OneCpuWritesTheSameChangeTableToBoth) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &allowed)) ++cpu;
+  const Outcome run = Scale({"plant", "--rules", "plant/rules.txt", "--factor", "1.5", "--cards",
+                             "CpCards", "--area-cards", "CpAreaCards", "--card-limits",
+                             "plant/card-limits.txt", "--output", "one", "--xlsx", "one.xlsx"},
+                            "taskset -c " + std::to_string(cpu) + " env ");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto changes = [](const fs::path& page) {
+    const std::string html = zetest::ReadFile(page);
+    const auto at = html.find("<section id=\"changes-section\">");
+    return at == std::string::npos ? std::string() : html.substr(at);
+  };
+  const std::string threaded = changes(work / "out" / "scale.html");
+  EXPECT_GT(threaded.size(), 1000u);
+  EXPECT_EQ(changes(work / "one" / "scale.html"), threaded);
+  const Json one = RunScript("read_workbook.py", {(work / "one.xlsx").string()});
+  const Json all = RunScript("read_workbook.py", {(work / "job.xlsx").string()});
+  ASSERT_TRUE(one.is_array() && all.is_array());
+  ASSERT_EQ(one.size(), all.size());
+  EXPECT_EQ(one[1], all[1]);
 }
 
 }  // namespace

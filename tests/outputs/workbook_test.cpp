@@ -19,7 +19,9 @@ Json Cell(const Json& cell) { return Json::array({cell[0], cell[1]}); }
 
 TEST(Workbook, ChangesKeepNumbersAsNumbersAndTextsAsText) {
   const auto folder = Folder();
-  const auto result = SmallResult();
+  auto result = SmallResult();
+  // Longer than a cell holds, a character across the cut.
+  result.decisions[0].note = std::string(32766, 'n') + "\xC3\xA9";
   std::string fault;
   ASSERT_TRUE(zejob::WriteWorkbook(folder / "job.xlsx", result, &fault)) << fault;
   const Json sheets = ReadBack(folder / "job.xlsx");
@@ -55,6 +57,7 @@ TEST(Workbook, ChangesKeepNumbersAsNumbersAndTextsAsText) {
     EXPECT_EQ(got, expected[i]) << "row " << i + 2;
   }
   EXPECT_EQ(Cell(rows[8][1]), Json::parse(R"j(["s", "=HYPERLINK(\"http://x\")"])j"));
+  EXPECT_EQ(rows[1][11][1], std::string(32766, 'n'));
   EXPECT_EQ(Cell(rows[2][1]), Json::parse(R"(["s", "TANK <script>alert(1)</script>"])"));
   // The held row is coloured, every cell of it; the others are not.
   for (const auto& cell : rows[2]) EXPECT_EQ(cell[2], "FFFFE0A8");
