@@ -116,12 +116,21 @@ class CzeJsonValue {
 
  private:
   friend class CzeProject;
-  CzeJsonValue(const zemodel::Value* value, const zemodel::Document* doc, bool asLoaded);
+  CzeJsonValue(const zemodel::Value* value, const zemodel::Document* doc, bool asLoaded,
+               unsigned char member = 0);
   // The state read: the value, its kept state, or one read into `scratch`.
   const zemodel::Value* State(zemodel::Value& scratch) const;
+  // The same for a view of a member of a number object that the model holds
+  // compact (m_member: 1 its "value", 2 "units", 3 "currency"; 0: the view
+  // is of m_value itself); null when the object has no such member.
+  const zemodel::Value* Read(zemodel::Value& scratch) const;
+  // The view of the n-th member of `compact`'s state `v` (1 to 3, as
+  // m_member), or none when it has no such member.
+  CzeJsonValue CompactMember(const zemodel::Value* v, unsigned char member) const;
   const zemodel::Value* m_value = nullptr;
   const zemodel::Document* m_doc = nullptr;
   bool m_asLoaded = false;
+  unsigned char m_member = 0;
   // The state as loaded last found, and the model's count of kept values
   // then.
   mutable const zemodel::Value* m_state = nullptr;

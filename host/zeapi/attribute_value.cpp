@@ -15,6 +15,11 @@ namespace {
 // Empty views point at "" rather than nowhere, so that callers may copy
 // them with memcpy-based functions.
 std::string_view TextMember(const Value& value, const char* name) {
+  if (value.type == Type::Measure) {
+    const std::string_view text = value.FacetText(
+        std::string_view(name) == "units" ? Value::Facet::Units : Value::Facet::Currency);
+    return text.data() ? text : "";
+  }
   const Value* member = value.Find(name);
   if (!member || !member->IsString()) return "";
   return member->Text();
@@ -23,14 +28,33 @@ std::string_view TextMember(const Value& value, const char* name) {
 // Whole numbers within the exact range of a double are held as integers,
 // so the file reads 1500 rather than 1500.0.
 // A number set to the value it holds keeps its text ("1.50" stays "1.50").
+bool WholeAsInteger(double number) {
+  constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+  return number == std::trunc(number) && std::fabs(number) < kExactLimit &&
+         !(number == 0 && std::signbit(number));
+}
+
+bool SameNumber(const Value& held, double number) {
+  return held.IsNumber() && held.Number() == number &&
+         std::signbit(held.Number()) == std::signbit(number);
+}
+
 void SetNumber(ValueStore& store, Value& value, double number) {
-  if (value.IsNumber() && value.Number() == number &&
-      std::signbit(value.Number()) == std::signbit(number)) {
+  if (value.type == Type::Measure) {
+    if (SameNumber(value.MeasureNumber(), number)) return;
+    Value held;
+    if (WholeAsInteger(number)) {
+      held.type = Type::Integer;
+      held.integer = static_cast<std::int64_t>(number);
+    } else {
+      held.type = Type::Float;
+      held.real = number;
+    }
+    store.SetMeasureNumber(value, held);
     return;
   }
-  constexpr double kExactLimit = 9007199254740992.0;  // 2^53
-  if (number == std::trunc(number) && std::fabs(number) < kExactLimit &&
-      !(number == 0 && std::signbit(number))) {
+  if (SameNumber(value, number)) return;
+  if (WholeAsInteger(number)) {
     store.SetInteger(value, static_cast<std::int64_t>(number));
   } else {
     store.SetFloat(value, number);
@@ -90,6 +114,11 @@ bool NumberAndUnits(const Value& value, double* number, std::string_view* units)
     *units = "";
     return true;
   }
+  if (value.type == Type::Measure) {
+    *number = value.MeasureNumber().Number();
+    *units = TextMember(value, "units");
+    return true;
+  }
   if (!value.IsObject()) return false;
   const NumberMembers members = MembersOf(value);
   if (!members.number || !members.number->IsNumber()) return false;
@@ -99,13 +128,14 @@ bool NumberAndUnits(const Value& value, double* number, std::string_view* units)
 }
 
 bool HoldsNumber(const Value& value) {
-  if (value.IsNumber()) return true;
+  if (value.IsNumber() || value.type == Type::Measure) return true;
   const Value* number = value.Find("value");
   return number && number->IsNumber();
 }
 
 double NumberOf(const Value& value) {
   if (value.IsNumber()) return value.Number();
+  if (value.type == Type::Measure) return value.MeasureNumber().Number();
   if (!HoldsNumber(value)) return 0;
   return value.Find("value")->Number();
 }
@@ -121,6 +151,8 @@ std::string NumberText(const Value& number) {
       return ToChars(number.integer);
     case Type::Float:
       return NumberText(number.real);
+    case Type::Measure:
+      return NumberText(number.MeasureNumber());
     default:
       return HoldsNumber(number) ? NumberText(*number.Find("value")) : std::string();
   }
@@ -157,6 +189,14 @@ std::string TextForm(const Value& value) {
 bool StoreNumber(ValueStore& store, Value& value, double number, std::string_view givenUnits) {
   if (!std::isfinite(number)) return false;  // JSON has no infinities or NaN
   const std::string units = PlainUnits(givenUnits);
+  if (value.type == Type::Measure) {
+    if (units.empty() || value.FacetText(Value::Facet::Units) == units ||
+        store.SetMeasureFacet(value, Value::Facet::Units, units, false)) {
+      SetNumber(store, value, number);
+      return true;
+    }
+    store.Expand(value);  // units beyond what the compact form holds
+  }
   if (value.IsObject()) {
     const NumberMembers members = MembersOf(value);
     if (members.number && members.number->IsNumber()) {
@@ -199,6 +239,16 @@ void StoreList(ValueStore& store, Value& value, const std::vector<std::string>& 
 
 bool StoreCurrency(ValueStore& store, Value& value, std::string_view currency) {
   if (!HoldsNumber(value)) return false;
+  if (value.type == Type::Measure) {
+    if (value.FacetText(Value::Facet::Currency) == currency &&
+        (!currency.empty() || !value.FacetOf(Value::Facet::Currency))) {
+      return true;
+    }
+    if (store.SetMeasureFacet(value, Value::Facet::Currency, currency, currency.empty())) {
+      return true;
+    }
+    store.Expand(value);
+  }
   if (value.IsObject()) {
     if (currency.empty()) {
       for (std::size_t i = value.size; i-- > 0;) {

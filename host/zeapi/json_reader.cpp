@@ -296,7 +296,14 @@ class FastReader {
   // With `letGo`, the pages of the text that the walk has passed are lent
   // to the document's arena as it goes, for the values that follow
   // (doc.sourceGone then tells that the text is no longer whole).
-  FastReader(Document& doc, bool letGo) : m_doc(doc), m_letGo(letGo) {}
+  FastReader(Document& doc, bool letGo)
+      : m_doc(doc),
+        m_letGo(letGo),
+        m_attributes(doc.store.Name("attributes").data()),
+        m_inherited(doc.store.Name("inherited").data()),
+        m_value(doc.store.Name("value").data()),
+        m_units(doc.store.Name("units").data()),
+        m_currency(doc.store.Name("currency").data()) {}
 
   // True when the whole text was read into *root.
   bool Run(std::string_view text, Value** root) {
@@ -323,8 +330,10 @@ class FastReader {
 
  private:
   // Reads `json` into `value` (its key set already); `depth` objects and
-  // arrays enclose it.
-  bool Fill(simdjson::ondemand::value json, Value& value, std::size_t depth) {
+  // arrays enclose it. An `attribute` (a member of an attributes object) of
+  // the common number object shape is held compact (Type::Measure).
+  bool Fill(simdjson::ondemand::value json, Value& value, std::size_t depth,
+            bool attribute = false) {
     simdjson::ondemand::json_type type;
     if (json.type().get(type)) return false;
     switch (type) {
@@ -332,8 +341,9 @@ class FastReader {
         simdjson::ondemand::object object;
         if (depth >= kMaxNesting || json.get_object().get(object)) return false;
         value.type = Type::Object;
+        if (attribute) return Attribute(object, value, depth);
         return Children<simdjson::ondemand::field>(
-            object, value, depth,
+            object, value, depth, value.keyData == m_attributes || value.keyData == m_inherited,
             [this](simdjson::ondemand::field& field, Value& child,
                    simdjson::ondemand::value* item) {
               *item = field.value();
@@ -345,7 +355,7 @@ class FastReader {
         if (depth >= kMaxNesting || json.get_array().get(array)) return false;
         value.type = Type::Array;
         return Children<simdjson::ondemand::value>(
-            array, value, depth,
+            array, value, depth, false,
             [](simdjson::ondemand::value& element, Value&, simdjson::ondemand::value* item) {
               *item = element;
               return true;
@@ -395,8 +405,9 @@ class FastReader {
 
   // Reads the members of an object or the elements of an array, each an
   // `Item` that `open` gives the value of (and a member its key).
+  // `attributes`: the members are attributes.
   template <typename Item, typename Items, typename Open>
-  bool Children(Items& items, Value& container, std::size_t depth, Open open) {
+  bool Children(Items& items, Value& container, std::size_t depth, bool attributes, Open open) {
     const std::size_t first = m_pending.size();
     for (auto result : items) {
       Item item;
@@ -404,9 +415,101 @@ class FastReader {
       Value& child = m_doc.store.NewValue();
       m_pending.push_back(&child);
       simdjson::ondemand::value json;
-      if (!open(item, child, &json) || !Fill(json, child, depth + 1)) return false;
+      if (!open(item, child, &json) || !Fill(json, child, depth + 1, attributes)) return false;
     }
     return Close(container, first);
+  }
+
+  // An attribute's object: its members are read aside while they may
+  // still be those of a number object ("value", then "units" or
+  // "currency" or both, all plain), which then becomes one Measure, and
+  // otherwise are made values of the arena as any object's.
+  bool Attribute(simdjson::ondemand::object& object, Value& value, std::size_t depth) {
+    const std::size_t first = m_pending.size();
+    Value parts[3];
+    std::size_t count = 0;
+    bool compact = true;
+    for (auto result : object) {
+      simdjson::ondemand::field field;
+      if (std::move(result).get(field)) return false;
+      simdjson::ondemand::value json = field.value();
+      if (compact && count < 3) {
+        Value& part = parts[count++];
+        if (!Key(field.key().raw(), part) || !Fill(json, part, depth + 1)) return false;
+        if (!Fits(parts, count)) {
+          Spill(parts, count);
+          compact = false;
+        }
+        continue;
+      }
+      if (compact) {
+        Spill(parts, count);
+        compact = false;
+      }
+      Value& child = m_doc.store.NewValue();
+      m_pending.push_back(&child);
+      if (!Key(field.key().raw(), child) || !Fill(json, child, depth + 1)) return false;
+    }
+    std::uint32_t units = 0;
+    std::uint32_t currency = 0;
+    if (compact && count > 0) {
+      for (std::size_t i = 1; i < count; ++i) {
+        const std::uint32_t facet = Facet(parts[i].Text());
+        if (facet == 0) compact = false;
+        (parts[i].keyData == m_units ? units : currency) = facet;
+      }
+      if (!compact) Spill(parts, count);
+    } else if (compact) {
+      compact = false;  // {}
+    }
+    if (!compact) return Close(value, first);
+    const Value& number = parts[0];
+    std::memcpy(&value.whole, &number.whole, sizeof value.whole);
+    value.textData = number.textData;
+    value.SetMeasure(number.type, number.textSize, units, currency);
+    return true;
+  }
+
+  // Whether the first `count` members read aside may still be a number
+  // object's.
+  bool Fits(const Value* parts, std::size_t count) const {
+    const Value& last = parts[count - 1];
+    if (last.flags & (Value::kRawKey | Value::kRawText)) return false;
+    if (count == 1) {
+      return last.keyData == m_value && last.IsNumber() && last.textSize <= Value::kMaxMeasureText;
+    }
+    if (!last.IsString()) return false;
+    if (last.keyData == m_currency) return count == 2 || parts[1].keyData == m_units;
+    return last.keyData == m_units && count == 2;
+  }
+
+  // The members read aside become values of the arena after all.
+  void Spill(const Value* parts, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      Value& child = m_doc.store.NewValue();
+      child = parts[i];
+      m_pending.push_back(&child);
+      // Their file texts were filed by the address they were read at.
+      for (auto* raw : {&m_doc.rawKeys, &m_doc.rawTexts}) {
+        auto node = raw->extract(&parts[i]);
+        if (node.empty()) continue;
+        node.key() = &child;
+        raw->insert(std::move(node));
+      }
+    }
+  }
+
+  // The facet number of a units or currency text (ValueStore::FacetNumber),
+  // the last few found kept by the text's size and first and last letter.
+  std::uint32_t Facet(std::string_view text) {
+    if (text.empty()) return FacetNumber(text);
+    auto& recent = m_recentFacets[(text.size() * 31 + static_cast<unsigned char>(text.front()) * 7 +
+                                   static_cast<unsigned char>(text.back())) %
+                                  kRecentFacets];
+    if (recent.number != 0 && recent.text == text) return recent.number;
+    const std::uint32_t number = FacetNumber(text);
+    if (number != 0) recent = {FacetNumberText(number), number};
+    return number;
   }
 
   // Gives the container the children read since `first`.
@@ -573,6 +676,18 @@ class FastReader {
 
   Document& m_doc;
   bool m_letGo;
+  // The store's texts of the names the reader looks for (ValueStore::Name).
+  const char* m_attributes;
+  const char* m_inherited;
+  const char* m_value;
+  const char* m_units;
+  const char* m_currency;
+  struct RecentFacet {
+    std::string_view text;
+    std::uint32_t number = 0;
+  };
+  static constexpr std::size_t kRecentFacets = 61;
+  RecentFacet m_recentFacets[kRecentFacets];
   std::string_view m_text;
   std::size_t m_goneTo = 0;          // the text before this offset may be gone
   std::vector<Value*> m_pending;     // children of the open objects and arrays

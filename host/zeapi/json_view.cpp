@@ -6,8 +6,9 @@
 
 using zemodel::Value;
 
-CzeJsonValue::CzeJsonValue(const Value* value, const zemodel::Document* doc, bool asLoaded)
-    : m_value(value), m_doc(doc), m_asLoaded(asLoaded) {}
+CzeJsonValue::CzeJsonValue(const Value* value, const zemodel::Document* doc, bool asLoaded,
+                           unsigned char member)
+    : m_value(value), m_doc(doc), m_asLoaded(asLoaded), m_member(member) {}
 
 // Resolved at each read, since the value may change after the view is made.
 const Value* CzeJsonValue::State(Value& scratch) const {
@@ -21,6 +22,49 @@ const Value* CzeJsonValue::State(Value& scratch) const {
     m_keptCount = kept;
   }
   return m_state;
+}
+
+namespace {
+
+// The members of a compact number object, by their view's number.
+constexpr std::string_view kMemberNames[] = {"", "value", "units", "currency"};
+
+Value::Facet FacetOfMember(unsigned char member) {
+  return member == 2 ? Value::Facet::Units : Value::Facet::Currency;
+}
+
+bool HasMember(const Value& compact, unsigned char member) {
+  return member == 1 || (member <= 3 && compact.FacetOf(FacetOfMember(member)) != 0);
+}
+
+}  // namespace
+
+const Value* CzeJsonValue::Read(Value& scratch) const {
+  const Value* v = State(scratch);
+  if (!m_member || !v) return v;
+  if (v->type == zemodel::Type::Measure) {
+    if (!HasMember(*v, m_member)) return nullptr;
+    if (m_member == 1) {
+      scratch = v->MeasureNumber();
+      return &scratch;
+    }
+    const std::string_view text = v->FacetText(FacetOfMember(m_member));
+    Value part;
+    part.type = zemodel::Type::String;
+    part.textData = text.data();
+    part.textSize = static_cast<std::uint32_t>(text.size());
+    scratch = part;
+    return &scratch;
+  }
+  // Made an object since the view was taken: its member of that name.
+  const Value* member = v->Find(kMemberNames[m_member]);
+  if (!member) return nullptr;
+  return m_asLoaded ? &m_doc->store.AsLoaded(*member, scratch) : member;
+}
+
+CzeJsonValue CzeJsonValue::CompactMember(const Value* v, unsigned char member) const {
+  if (!HasMember(*v, member)) return {};
+  return {m_value, m_doc, m_asLoaded, member};
 }
 
 namespace {
@@ -44,6 +88,7 @@ CzeJsonValue::Type TypeOf(const Value* v) {
     case zemodel::Type::Array:
       return CzeJsonValue::Type::Array;
     case zemodel::Type::Object:
+    case zemodel::Type::Measure:
       return CzeJsonValue::Type::Object;
   }
   return CzeJsonValue::Type::Null;
@@ -53,18 +98,18 @@ CzeJsonValue::Type TypeOf(const Value* v) {
 
 CzeJsonValue::Type CzeJsonValue::GetType() const {
   Value scratch;
-  return TypeOf(State(scratch));
+  return TypeOf(Read(scratch));
 }
 
 bool CzeJsonValue::Boolean() const {
   Value scratch;
-  const Value* v = State(scratch);
+  const Value* v = Read(scratch);
   return v && v->type == zemodel::Type::True;
 }
 
 long long CzeJsonValue::Integer() const {
   Value scratch;
-  const Value* v = State(scratch);
+  const Value* v = Read(scratch);
   if (!v) return 0;
   if (v->type == zemodel::Type::Integer) return v->integer;
   if (v->type == zemodel::Type::Unsigned) return static_cast<long long>(v->whole);
@@ -73,14 +118,14 @@ long long CzeJsonValue::Integer() const {
 
 double CzeJsonValue::Number() const {
   Value scratch;
-  const Value* v = State(scratch);
+  const Value* v = Read(scratch);
   const Type type = TypeOf(v);
   return type == Type::Integer || type == Type::Float ? v->Number() : 0;
 }
 
 std::optional<double> CzeJsonValue::NumberValue() const {
   Value scratch;
-  const Value* v = State(scratch);
+  const Value* v = Read(scratch);
   const Type type = TypeOf(v);
   if (type != Type::Integer && type != Type::Float) return std::nullopt;
   return v->Number();
@@ -88,32 +133,48 @@ std::optional<double> CzeJsonValue::NumberValue() const {
 
 std::string_view CzeJsonValue::Text() const {
   Value scratch;
-  const Value* v = State(scratch);
+  const Value* v = Read(scratch);
   return v && v->IsString() ? v->Text() : std::string_view();
 }
 
 std::string_view CzeJsonValue::Key() const {
   // A value keeps its key through every change, so the key as loaded is the
   // key now.
+  if (m_member) return kMemberNames[m_member];
   return m_value ? m_value->Key() : std::string_view();
 }
 
 std::size_t CzeJsonValue::Size() const {
   Value scratch;
-  const Value* v = State(scratch);
+  const Value* v = Read(scratch);
+  if (v && v->type == zemodel::Type::Measure) {
+    return 1 + HasMember(*v, 2) + HasMember(*v, 3);
+  }
   return v && v->IsStructured() ? v->size : 0;
 }
 
 CzeJsonValue CzeJsonValue::operator[](std::size_t position) const {
   Value scratch;
-  const Value* v = State(scratch);
+  const Value* v = Read(scratch);
+  if (v && v->type == zemodel::Type::Measure) {
+    for (unsigned char member = 1; member <= 3; ++member) {
+      if (HasMember(*v, member) && position-- == 0) return CompactMember(v, member);
+    }
+    return {};
+  }
   if (!v || !v->IsStructured() || position >= v->size) return {};
   return {v->items[position], m_doc, m_asLoaded};
 }
 
 CzeJsonValue CzeJsonValue::Find(std::string_view key) const {
   Value scratch;
-  const Value* v = State(scratch);
+  const Value* v = Read(scratch);
+  if (v && v->type == zemodel::Type::Measure) {
+    for (unsigned char member = 1; member <= 3; ++member) {
+      if (kMemberNames[member] == key) return CompactMember(v, member);
+    }
+    return {};
+  }
   if (!v || !v->IsObject()) return {};
   for (std::uint32_t i = v->size; i-- > 0;) {
     if (v->items[i]->Key() == key) return {v->items[i], m_doc, m_asLoaded};
@@ -123,7 +184,13 @@ CzeJsonValue CzeJsonValue::Find(std::string_view key) const {
 
 CzeJsonValue CzeJsonValue::FindNoCase(std::string_view key) const {
   Value scratch;
-  const Value* v = State(scratch);
+  const Value* v = Read(scratch);
+  if (v && v->type == zemodel::Type::Measure) {
+    for (unsigned char member = 1; member <= 3; ++member) {
+      if (text_equal_nocase(kMemberNames[member], key)) return CompactMember(v, member);
+    }
+    return {};
+  }
   if (!v || !v->IsObject()) return {};
   for (std::uint32_t i = 0; i < v->size; ++i) {
     if (text_equal_nocase(v->items[i]->Key(), key)) return {v->items[i], m_doc, m_asLoaded};
@@ -131,13 +198,18 @@ CzeJsonValue CzeJsonValue::FindNoCase(std::string_view key) const {
   return {};
 }
 
-CzeJsonValue CzeJsonValue::Now() const { return {m_value, m_doc, false}; }
+CzeJsonValue CzeJsonValue::Now() const { return {m_value, m_doc, false, m_member}; }
 
 bool CzeJsonValue::SameItems(const CzeJsonValue& other) const {
   Value scratch;
   Value otherScratch;
-  const Value* v = State(scratch);
-  const Value* w = other.State(otherScratch);
+  const Value* v = Read(scratch);
+  const Value* w = other.Read(otherScratch);
+  if (v && w && v->type == zemodel::Type::Measure && w->type == zemodel::Type::Measure) {
+    // Their members are the same while none was added or removed, whatever
+    // each holds.
+    return HasMember(*v, 2) == HasMember(*w, 2) && HasMember(*v, 3) == HasMember(*w, 3);
+  }
   // A list of children is never changed in place where a state as loaded
   // still reads it: appends write past its size, removals move a copy.
   return v && w && v->IsStructured() && v->type == w->type && v->size == w->size &&

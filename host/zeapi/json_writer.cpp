@@ -6,6 +6,7 @@
 // written in the shortest form that reads back the same; texts a caller set
 // that are not UTF-8 get U+FFFD for each bad byte rather than failing the
 // whole save.
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -148,7 +149,40 @@ class Writer {
       case Type::Object:
         WriteContainer(value, level);
         return;
+      case Type::Measure:
+        WriteMeasure(value, level);
+        return;
     }
+  }
+
+  // A number object held compact, written as the object it stands for.
+  void WriteMeasure(const Value& value, std::size_t level) {
+    Put("{\n");
+    Put(MeasureHead(0, level + 1));
+    WriteNumber(value.MeasureNumber());
+    const auto facet = [&](int member, Value::Facet which) {
+      if (!value.FacetOf(which)) return;
+      Put(",\n");
+      Put(MeasureHead(member, level + 1));
+      Put('"');
+      Escaped(value.FacetText(which));
+      Put('"');
+    };
+    facet(1, Value::Facet::Units);
+    facet(2, Value::Facet::Currency);
+    Put('\n');
+    Indent(level);
+    Put('}');
+  }
+
+  // The indent, name and colon of a compact number object's member
+  // ("value", "units", "currency") at `level`, made once.
+  const std::string& MeasureHead(int member, std::size_t level) {
+    static constexpr const char* kNames[] = {"value", "units", "currency"};
+    if (m_measureHeads.size() <= level) m_measureHeads.resize(level + 1);
+    std::string& head = m_measureHeads[level][static_cast<std::size_t>(member)];
+    if (head.empty()) head = std::string(level * 2, ' ') + '"' + kNames[member] + "\": ";
+    return head;
   }
 
   // Levels are bounded by the loader's nesting limit; new values nest two
@@ -325,6 +359,7 @@ class Writer {
   const Document& m_doc;
   TextSink& m_sink;
   std::vector<Head> m_heads = std::vector<Head>(kHeads);
+  std::vector<std::array<std::string, 3>> m_measureHeads;
   char m_buffer[64 * 1024];
   std::size_t m_used = 0;
   bool m_failed = false;

@@ -39,7 +39,7 @@ Value* MemberChecks::Named(const Value& object, const char* name) {
 
 // The attribute value shapes of the file (see attribute_value.h).
 bool MemberChecks::WellShaped(const Value& value) {
-  if (value.IsNumber() || value.IsString()) return true;
+  if (value.IsNumber() || value.IsString() || value.type == Type::Measure) return true;
   if (value.IsArray()) {
     for (const Value* item : value) {
       if (!item->IsString()) return false;
@@ -139,7 +139,7 @@ bool MemberChecks::AttributesOf(const Value& object, const char* key, Attributes
 }
 
 bool MemberChecks::AttributeValue(const Value& value) {
-  if (value.IsNumber() || value.IsString()) return true;
+  if (value.IsNumber() || value.IsString() || value.type == Type::Measure) return true;
   if (value.IsArray()) {
     for (std::size_t i = 0; i < value.size; ++i) {
       Step item(*this, i);

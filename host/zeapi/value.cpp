@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 namespace zemodel {
 
@@ -104,6 +108,62 @@ double Value::Number() const {
     default:
       return 0;
   }
+}
+
+namespace {
+
+// The facet texts: written under the lock, each before the count that
+// publishes it, and never changed or freed, so that reading one below the
+// count needs no lock.
+struct FacetTable {
+  std::mutex lock;
+  std::atomic<std::uint32_t> count{1};  // 0 is no facet
+  std::string_view texts[Value::kMaxFacet + 1];
+  std::unordered_map<std::string_view, std::uint32_t> numbers;
+  std::deque<std::string> kept;
+};
+
+FacetTable& Facets() {
+  static FacetTable* const table = new FacetTable();  // lives until the process ends
+  return *table;
+}
+
+}  // namespace
+
+std::uint32_t FacetNumber(std::string_view text) {
+  FacetTable& table = Facets();
+  const std::lock_guard<std::mutex> guard(table.lock);
+  const auto found = table.numbers.find(text);
+  if (found != table.numbers.end()) return found->second;
+  const std::uint32_t number = table.count.load(std::memory_order_relaxed);
+  if (number > Value::kMaxFacet) return 0;
+  const std::string& copy = table.kept.emplace_back(text);
+  table.texts[number] = copy;
+  table.numbers.emplace(copy, number);
+  table.count.store(number + 1, std::memory_order_release);
+  return number;
+}
+
+std::string_view FacetNumberText(std::uint32_t number) {
+  FacetTable& table = Facets();
+  return number < table.count.load(std::memory_order_acquire) ? table.texts[number]
+                                                              : std::string_view();
+}
+
+std::string_view Value::FacetText(Facet facet) const {
+  const std::uint32_t number = FacetOf(facet);
+  return number ? FacetNumberText(number) : std::string_view();
+}
+
+Value Value::MeasureNumber() const {
+  Value number = *this;  // the union's bits, whichever member holds them
+  const std::uint32_t typeBits = textSize >> 8 & 3;
+  number.type = typeBits == 0 ? Type::Integer : typeBits == 1 ? Type::Unsigned : Type::Float;
+  number.textSize = textSize & kMaxMeasureText;
+  number.keyData = "";
+  number.keySize = 0;
+  number.flags = 0;
+  return number;
 }
 
 Value* Value::Find(std::string_view key) const {
@@ -253,7 +313,58 @@ const Value& ValueStore::AsLoaded(const Value& value) const {
   return value;
 }
 
+void ValueStore::Expand(Value& value) {
+  if (value.type != Type::Measure) return;
+  const Value number = value.MeasureNumber();
+  const std::uint32_t units = value.FacetOf(Value::Facet::Units);
+  const std::uint32_t currency = value.FacetOf(Value::Facet::Currency);
+  SetEmpty(value, Type::Object);
+  SetCopy(Append(value, "value"), number);
+  // Facet texts live as long as the process: the members share them.
+  const auto text = [&](std::string_view key, std::uint32_t facet) {
+    Value& member = Append(value, key);
+    member.type = Type::String;
+    const std::string_view shared = FacetNumberText(facet);
+    member.textData = shared.data();
+    member.textSize = static_cast<std::uint32_t>(shared.size());
+  };
+  if (units) text("units", units);
+  if (currency) text("currency", currency);
+}
+
+void ValueStore::SetMeasureNumber(Value& measure, const Value& number) {
+  const Value old = measure.MeasureNumber();
+  if (old.type == number.type && std::memcmp(&old.whole, &number.whole, sizeof old.whole) == 0) {
+    return;
+  }
+  Keep(measure);
+  const std::uint32_t units = measure.FacetOf(Value::Facet::Units);
+  const std::uint32_t currency = measure.FacetOf(Value::Facet::Currency);
+  std::memcpy(&measure.whole, &number.whole, sizeof measure.whole);
+  measure.textData = "";
+  measure.SetMeasure(number.type, 0, units, currency);
+}
+
+bool ValueStore::SetMeasureFacet(Value& measure, Value::Facet facet, std::string_view text,
+                                 bool remove) {
+  const bool units = facet == Value::Facet::Units;
+  // Units added to a number with a currency go after it, as a member
+  // appended would: only the object keeps that order.
+  if (units && !remove && !measure.FacetOf(facet) && measure.FacetOf(Value::Facet::Currency)) {
+    return false;
+  }
+  std::uint32_t number = 0;
+  if (!remove && (number = FacetNumber(text)) == 0) return false;
+  if (measure.FacetOf(facet) == number) return true;
+  Keep(measure);
+  const Value old = measure.MeasureNumber();
+  measure.SetMeasure(old.type, old.textSize, units ? number : measure.FacetOf(Value::Facet::Units),
+                     units ? measure.FacetOf(Value::Facet::Currency) : number);
+  return true;
+}
+
 Value& ValueStore::Member(Value& object, std::string_view key) {
+  Expand(object);
   if (Value* found = object.Find(key)) return *found;
   return Append(object, key);
 }
@@ -261,6 +372,7 @@ Value& ValueStore::Member(Value& object, std::string_view key) {
 Value& ValueStore::Append(Value& container, std::string_view key) {
   // Appending writes past the kept size only, or into new slots, so the
   // kept state's children stay as they were.
+  Expand(container);
   Value& child = NewValue();
   if (container.type == Type::Object) {
     child.SetKey(Name(key));
@@ -281,6 +393,7 @@ Value& ValueStore::Append(Value& container, std::string_view key) {
 }
 
 void ValueStore::Remove(Value& container, std::size_t position) {
+  Expand(container);
   if (position >= container.size) return;
   if ((m_keeping && !(container.flags & Value::kAdded)) ||
       (container.flags & (Value::kKept | Value::kKeptHere))) {

@@ -81,7 +81,14 @@ enum class Type : std::uint8_t {
   Float,
   String,
   Array,
-  Object
+  Object,
+  // An attribute's number object of the common shape, {"value": <number>}
+  // with "units" and then "currency" texts or either or neither, in these
+  // names and this order, held in the one value (see Value): the file
+  // spells a million of them, and three values and their slots each would
+  // take some 120 bytes rather than 32. It reads, views and saves as the
+  // object it stands for; ValueStore::Expand makes it that object.
+  Measure
 };
 
 struct Value {
@@ -132,7 +139,9 @@ struct Value {
     keyData = name.data();
     keySize = name.size() < kLongKey ? static_cast<std::uint16_t>(name.size()) : kLongKey;
   }
-  std::string_view Text() const { return {textData, IsStructured() ? 0 : textSize}; }
+  std::string_view Text() const {
+    return {textData, IsStructured() || type == Type::Measure ? 0 : textSize};
+  }
   const char* CStr() const { return textData; }
 
   bool IsNumber() const {
@@ -147,12 +156,48 @@ struct Value {
   Value* const* begin() const { return IsStructured() ? items : nullptr; }
   Value* const* end() const { return IsStructured() ? items + size : nullptr; }
   Value& operator[](std::size_t position) const { return *items[position]; }
+
+  // A Measure keeps its number in the union and the number's file text in
+  // textData (empty once set: then written in the shortest form), and
+  // packs into textSize the text's length, the number's type and the
+  // units' and the currency's texts, each the store's facet number of its
+  // text (FacetNumber; 0: the member is absent).
+  static constexpr std::uint32_t kMaxMeasureText = 255;
+  static constexpr std::uint32_t kFacetBits = 11;
+  static constexpr std::uint32_t kMaxFacet = (1u << kFacetBits) - 1;
+  enum class Facet : std::uint8_t { Units, Currency };
+  // The number alone, as a value of its own (no key).
+  Value MeasureNumber() const;
+  std::uint32_t FacetOf(Facet facet) const {
+    return textSize >> (facet == Facet::Units ? 10 : 10 + kFacetBits) & kMaxFacet;
+  }
+  // The text of a Measure's units or currency; empty when it has none.
+  std::string_view FacetText(Facet facet) const;
+  // Packs a number of `numberType` with a file text of `textLength` bytes
+  // (at most kMaxMeasureText) and the facets into a Measure.
+  void SetMeasure(Type numberType, std::uint32_t textLength, std::uint32_t units,
+                  std::uint32_t currency) {
+    const std::uint32_t typeBits = numberType == Type::Integer    ? 0u
+                                   : numberType == Type::Unsigned ? 1u
+                                                                  : 2u;
+    type = Type::Measure;
+    textSize = textLength | typeBits << 8 | units << 10 | currency << (10 + kFacetBits);
+  }
   // The member of that exact name (the last, should it repeat), or null
   // (null too for a value that is not an object).
   Value* Find(std::string_view key) const;
 };
 
 static_assert(sizeof(Value) == 32, "millions of values: a few bytes more of each add megabytes");
+
+// The units and currency texts that Measures hold by number, one table for
+// every project of the process (projects spell a few dozen units and
+// currencies): the number of a text, the same for a text given again, or 0
+// when the table holds Value::kMaxFacet texts already (a value then stays
+// an object). Safe to call from any thread.
+std::uint32_t FacetNumber(std::string_view text);
+// The text of a facet number other than 0.
+std::string_view FacetNumberText(std::uint32_t number);
 
 // Makes `value` the number of the JSON number text, typed as JSON parsers
 // hold numbers: unsigned when a whole number is not negative, signed when
@@ -191,6 +236,18 @@ class ValueStore {
 
   // Gives `container` exactly these children (used by the loader).
   void SetChildren(Value& container, Value* const* children, std::size_t count);
+
+  // A Measure becomes the object it stands for, in its place and with its
+  // key (a value of any other type stays as it is).
+  void Expand(Value& value);
+  // Sets a Measure's number (`number` a number without text) and keeps its
+  // facets. A number the same as the one it holds keeps its file text.
+  void SetMeasureNumber(Value& measure, const Value& number);
+  // Sets (or with an empty `text` and `remove`, removes) a Measure's units
+  // or currency. False, with nothing changed, when the process can hold no
+  // new facet text, or for units added after a currency (the caller then
+  // expands the value).
+  bool SetMeasureFacet(Value& measure, Value::Facet facet, std::string_view text, bool remove);
 
   // From now on the first change to a value keeps its state as it is (the
   // state as loaded, when called after the load), and values made from now

@@ -465,3 +465,125 @@ TEST(SharedTexts, SettingOneValueLeavesTheOthersSpeltAlike) {
   EXPECT_EQ(attributes["CpB"], Json::parse(R"({"value": 6, "units": "FEET"})"));
   EXPECT_EQ(attributes["CpC"], "INCH");
 }
+
+// Number objects of every shape a file has, those the model holds compact
+// (value, then units or currency or both) and those it keeps as objects
+// (another order, another member, an escape, no number), read and changed
+// alike: each change gives the text a member-by-member change would, in the
+// same order.
+TEST(NumberObjects, EveryShapeReadsChangesAndSavesAsTheObjectItIs) {
+  enum class Change { None, Number, Units, Currency, NoCurrency };
+  struct Case {
+    const char* file;  // the attribute as the file spells it, on one line
+    Change change;
+    std::vector<const char*> saved;  // its members as saved, in order
+    const char* text;                // GetValue's text form before the change
+  };
+  const Case cases[] = {
+      {R"({"value": 1.50, "units": "FEET"})",
+       Change::None,
+       {R"("value": 1.50)", R"("units": "FEET")"},
+       "1.5, FEET"},
+      {R"({"value": 1.50, "units": "FEET"})",
+       Change::Number,
+       {R"("value": 9.25)", R"("units": "FEET")"},
+       "1.5, FEET"},
+      {R"({"value": 1.50, "units": "FEET"})",
+       Change::Units,
+       {R"("value": 9.25)", R"("units": "M")"},
+       "1.5, FEET"},
+      {R"({"value": 3, "units": "USD"})",
+       Change::Currency,
+       {R"("value": 3)", R"("units": "USD")", R"("currency": "EUR")"},
+       "3, USD"},
+      {R"({"value": 3, "units": "USD", "currency": "GBP"})",
+       Change::NoCurrency,
+       {R"("value": 3)", R"("units": "USD")"},
+       "3, USD"},
+      {R"({"value": 3, "currency": "GBP"})",
+       Change::Units,
+       {R"("value": 9.25)", R"("currency": "GBP")", R"("units": "M")"},
+       "3"},
+      {R"({"value": -0})", Change::Currency, {R"("value": -0)", R"("currency": "EUR")"}, "0"},
+      {R"({"value": 4, "units": ""})", Change::None, {R"("value": 4)", R"("units": "")"}, "4"},
+      {R"({"units": "FEET", "value": 5})",
+       Change::Number,
+       {R"("units": "FEET")", R"("value": 9.25)"},
+       "5, FEET"},
+      {R"({"value": 6, "units": "FEET", "note": [1, {"a": "b\u0041"}]})",
+       Change::Currency,
+       {R"("value": 6)", R"("units": "FEET")",
+        "\"note\": [\n            1,\n            {\n"
+        "              \"a\": \"b\\u0041\"\n"
+        "            }\n          ]",
+        R"("currency": "EUR")"},
+       "6, FEET"},
+      {R"({"value": 7, "units": "FE\u0045T"})",
+       Change::None,
+       {R"("value": 7)", R"("units": "FE\u0045T")"},
+       "7, FEET"},
+      {R"({"value": 8, "currency": "USD", "units": "FEET"})",
+       Change::NoCurrency,
+       {R"("value": 8)", R"("units": "FEET")"},
+       "8, FEET"},
+      {R"({"value": 1e400000000000000000000})",
+       Change::None,
+       {R"("value": 1e400000000000000000000)"},
+       "inf"},
+  };
+  const auto document = [](const std::string& attribute) {
+    return "{\n  \"areas\": [\n    {\n      \"name\": \"A\",\n      \"attributes\": {\n"
+           "        \"Cur\": \"EUR\",\n        \"X\": " +
+           attribute + "\n      }\n    }\n  ]\n}\n";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string error;
+    auto project = CzeProject::FromJson(document(c.file), "in.json", &error);
+    if (std::string_view(c.text) == "inf") {
+      // Beyond a double's range: refused as the file's fault, as before.
+      EXPECT_FALSE(project);
+      continue;
+    }
+    ASSERT_TRUE(project) << error;
+    CzeProjectObject area("A", kClassArea, *project, 0);
+    CzeString text;
+    ASSERT_TRUE(area.GetValue("X", text));
+    EXPECT_EQ(text.Str(), c.text);
+    switch (c.change) {
+      case Change::None:
+        break;
+      case Change::Number:
+        ASSERT_TRUE(area.SetValue("X", 9.25, "", 0));
+        break;
+      case Change::Units:
+        ASSERT_TRUE(area.SetValue("X", 9.25, "M", 0));
+        break;
+      case Change::Currency:
+        ASSERT_EQ(CzeQWTLib::SetProcCurrFacetInfo(&area, "Cur", "X", nullptr), 1);
+        EXPECT_EQ(area.GetCurrency("X"), "EUR");
+        break;
+      case Change::NoCurrency:
+        ASSERT_TRUE(area.SetValue("Cur", "", 0));
+        ASSERT_EQ(CzeQWTLib::SetProcCurrFacetInfo(&area, "Cur", "X", nullptr), 1);
+        EXPECT_EQ(area.GetCurrency("X"), "");
+        break;
+    }
+    std::string members;
+    for (const char* member : c.saved) {
+      members += (members.empty() ? "{\n          " : ",\n          ") + std::string(member);
+    }
+    const std::string saved = project->ToJson();
+    const std::string cur = c.change == Change::NoCurrency ? "\"\"" : "\"EUR\"";
+    std::string expected = document(members + "\n        }");
+    expected.replace(expected.find("\"EUR\""), 5, cur);
+    EXPECT_EQ(saved, expected);
+    // The view as loaded still reads the file's members.
+    const CzeJsonValue loaded =
+        project->JsonView(true).Find("areas")[0].Find("attributes").Find("X");
+    EXPECT_EQ(loaded.Size(), Json::parse(c.file).size());
+    EXPECT_EQ(loaded[0].Key(), Json::parse(c.file).begin().key());
+    // And the file loads again from what was saved.
+    EXPECT_TRUE(CzeProject::FromJson(saved, "again.json", &error)) << error;
+  }
+}
