@@ -100,16 +100,20 @@ void ChangeRows::Take(Entry& entry, const ZeDecision& decision) {
   // A conversion that left a value the rules decided on as it was says
   // nothing more of it.
   if (entry.rule && decision.conversion && decision.status == ZeDecisionStatus::kUnchanged) return;
-  if (!entry.taken) Copy(decision.before, entry.before);
+  const bool first = !entry.taken;
+  if (first) Copy(decision.before, entry.before);
   entry.taken = true;
   Copy(decision.after, entry.after);
+  entry.cost = entry.cost || decision.cost;
+  // A later decision that left the value as it was (a cost's currency unit
+  // written again with the text an earlier cost gave it) says nothing more.
+  if (!first && decision.status == ZeDecisionStatus::kUnchanged) return;
   if (!decision.conversion || !entry.rule) entry.status = decision.status;
   entry.lawValue.reset();
   entry.limit.reset();
   if (decision.hasLaw) entry.lawValue = decision.lawValue;
   if (decision.hasLimit) entry.limit = decision.limit;
   if (decision.hasExponent) entry.exponent = decision.exponent;
-  entry.cost = entry.cost || decision.cost;
   entry.note.assign(decision.note);
 }
 

@@ -59,7 +59,9 @@ TEST_F(ChangesTest, EveryVisitedAttributeHasARowWithItsStatus) {
                 ",DCP CENTRIF   P-1,CpHeight,,20,FEET,FEET,,default-added,,,\r\n" + area +
                 ",DCP CENTRIF   P-1,CpWeight,900,,LB,LB,,deleted,,,\r\n" + area +
                 ",DCP CENTRIF   P-1,CpSpeed,1800,1800,RPM,RPM,,unchanged,,,\r\n" + area +
-                ",DCP CENTRIF   P-1,CpTotalCost,1000,1520,USD,USD,USD,scaled,,,\r\n" + area +
+                ",DCP CENTRIF   P-1,CpMaterialCurrencyUnit,,USD,,,,default-added,,,"
+                "the currency of the object's costs\r\n" +
+                area + ",DCP CENTRIF   P-1,CpTotalCost,1000,1520,USD,USD,USD,scaled,,,\r\n" + area +
                 ",DCP CENTRIF   P-1,CpLaborHours,100,152,HOURS,HOURS,,scaled,,,\r\n" + area +
                 ",DAG MIXER     M-1,,,,,,,not-scaled,,,"
                 "\"no rules section for item type \"\"DAG MIXER\"\"\"\r\n");
@@ -231,6 +233,10 @@ TEST_F(ChangesTest, ALargePlantHasItsRowsInTheOrderOfItsComponents) {
         continue;
       }
       before += cost;
+      // The cost's currency is recorded before its row.
+      rows +=
+          area + "," + name +
+          ",CpMaterialCurrencyUnit,,USD,,,,default-added,,,the currency of the object's costs\r\n";
       rows += area + "," + name + ",CpTotalCost," + std::to_string(cost) + "," +
               std::to_string(2 * cost) + ",USD,USD,USD,scaled,,,\r\n";
     }
@@ -322,7 +328,7 @@ TEST_F(CliTest, TheExampleChangeTableLoadsInPython) {
   const std::string command = "python3 load.py out/scale.csv >py.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << zetest::ReadFile(work / "py.txt");
   EXPECT_EQ(zetest::ReadFile(work / "py.txt"),
-            "244 12 default-added deleted held-max not-scaled scaled unchanged\n");
+            "293 12 default-added deleted held-max not-scaled scaled unchanged\n");
   // The tube passes an exchanger of given area and tube length per pass
   // loses have a row too.
   EXPECT_NE(table.find(",HE 9 FORCED   E-303,CpNumberTubePasses,4,,,,,deleted,,,the area and the "

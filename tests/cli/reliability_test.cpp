@@ -327,7 +327,7 @@ TEST_F(ReliabilityTest, AWriteThatFailsLeavesTheProjectAndTheFolderAsTheyWere) {
        "File too large"},
       {"the change table", "ulimit -f 30; ", [] {},
        "scale.csv: the change table cannot be written: File too large"},
-      {"the save", "ulimit -f 50; ", [] {}, "cannot save (write): File too large"},
+      {"the save", "ulimit -f 60; ", [] {}, "cannot save (write): File too large"},
       {"the run record", "", [this] { fs::create_symlink("/dev/full", plant / "scale-run.json"); },
        "scale-run.json: the run record cannot be written: No space left on device"},
   };

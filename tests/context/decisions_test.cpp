@@ -125,6 +125,9 @@ TEST(DecisionsTest, AScaledJobTellsEveryValueItDecides) {
           "held-min|" + area + "|" + pump +
               "|CpLiquidFlowRate|6650 GPM -> 3325 GPM law 3320 limit 3325 exp 1",
           "scaled|" + area + "|" + pump + "|CpDriverPower|40 HP -> 20 HP law 20 exp 1",
+          // The cost's currency is recorded before the law.
+          "default-added|" + area + "|" + pump +
+              "|CpMaterialCurrencyUnit|- -> USD (the currency of the object's costs)",
           "scaled|" + area + "|" + pump +
               "|CpTotalCost|28500 USD -> 18800 USD $USD law 18800 exp 0.6 cost",
           "deleted|" + area + "|" + pump + "|CpEquipmentWeight|900 LB -> -",
@@ -155,6 +158,8 @@ TEST(DecisionsTest, RelocationTellsConversionsAndRelocatedValues) {
                 "relocated" + pump + "CpDriverPower|40 HP -> 30 KW conversion",
                 "relocated" + pump + "CpLiquidFlowRate|6650 GPM -> 6650 GPM",
                 "relocated" + pump + "CpDriverPower|30 KW -> 30 KW",
+                "default-added" + pump +
+                    "CpMaterialCurrencyUnit|- -> USD (the currency of the object's costs)",
                 "relocated" + pump + "CpTotalCost|28500 USD -> 28500 USD $USD cost",
                 "relocated" + pump + "CpEquipmentWeight|900 LB -> 900 LB",
                 "unchanged" + pump + "CpMaterial|SS316 -> SS316",
@@ -166,6 +171,57 @@ TEST(DecisionsTest, RelocationTellsConversionsAndRelocatedValues) {
                 "not-scaled|AREA    ONE|XYZ UNKNOWN   U-1||- -> - (no rules section for item type "
                 "\"XYZ UNKNOWN\")",
             }));
+}
+
+// Every other value the passes write is told: the buried configuration
+// that follows a ductile iron diameter across 14 (both ways, and not when
+// it stays on its side), and the currency unit that a cost records, which
+// is told as unchanged when it held that currency already and as
+// relocated when it held another.
+TEST(DecisionsTest, TheBuriedConfigurationAndTheCurrencyUnitAreTold) {
+  constexpr const char* plant = R"({
+    "format": "ze-project 1", "project": "PLANT", "scenario": "BASE",
+    "areas": [{"name": "AREA    ONE", "components": [
+      {"name": "UGP DUCTILE   CW-1", "attributes": {
+         "CpPipeDiameter": {"value": 10, "units": "INCH"}, "CpBuriedConfiguration": "TYPE 1",
+         "CpTotalCost": {"value": 1000, "units": "USD"}, "CpMaterialCurrencyUnit": "USD"}},
+      {"name": "UGP DUCTILE   CW-2", "attributes": {
+         "CpPipeDiameter": {"value": 20, "units": "INCH"}, "CpBuriedConfiguration": "TYPE 2",
+         "CpQuotedCost": {"value": 500, "units": "EUR"}, "CpMaterialCurrencyUnit": "USD"}},
+      {"name": "UGP DUCTILE   CW-3", "attributes": {
+         "CpPipeDiameter": {"value": 4, "units": "INCH"},
+         "CpBuriedConfiguration": "TYPE 1"}}]}]
+  })";
+  // A relocation passes over costs unless the MM factor or the CM factor
+  // differs from 1.
+  const auto told = [&](double factor, const char* attribute) {
+    ScaleJob job(plant, "[UGP]\nCpPipeDiameter = 0.45, _di_pipe_diameter_\nCpTotalCost = 1\n");
+    Recorder recorder;
+    job.ctx.m_pObserver = &recorder;
+    job.ctx.Scale(factor, 1, 1.1, "60", "60", 1, CStrList(), 0);
+    std::vector<std::string> lines;
+    for (const std::string& line : recorder.lines) {
+      if (line.find(attribute) != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  };
+  const std::string area = "|AREA    ONE|UGP DUCTILE   CW-";
+  // 10 x 4^0.45 is 18.6; 20 x 0.25^0.45 is 10.7; 4 x 2^0.45 stays below 14.
+  EXPECT_EQ(told(4, "CpBuriedConfiguration"),
+            (std::vector<std::string>{"scaled" + area +
+                                      "1|CpBuriedConfiguration|TYPE 1 -> TYPE 2 "
+                                      "(the scaled diameter crossed 14)"}));
+  EXPECT_EQ(told(0.25, "CpBuriedConfiguration"),
+            (std::vector<std::string>{"scaled" + area +
+                                      "2|CpBuriedConfiguration|TYPE 2 -> TYPE 1 "
+                                      "(the scaled diameter crossed 14)"}));
+  EXPECT_EQ(told(2, "CpBuriedConfiguration"), std::vector<std::string>());
+  const std::vector<std::string> currency = {
+      "unchanged" + area + "1|CpMaterialCurrencyUnit|USD -> USD",
+      "relocated" + area +
+          "2|CpMaterialCurrencyUnit|USD -> EUR (the currency of the object's costs)"};
+  EXPECT_EQ(told(2, "CpMaterialCurrencyUnit"), currency);
+  EXPECT_EQ(told(1, "CpMaterialCurrencyUnit"), currency);
 }
 
 // The same job with and without an observer: the same reports, the same

@@ -111,6 +111,26 @@ void Tell(const CzeScale& ctx, ZeDecisionStatus status, std::string_view attribu
   Tell(ctx, decision);
 }
 
+void RecordCostCurrency(const CzeScale& ctx, CzeValueObject& object, const char* currency,
+                        const char* costKey) {
+  constexpr const char* kCurrencyUnit = "CpMaterialCurrencyUnit";
+  std::unique_ptr<DecisionValue> before;
+  if (Observed(ctx)) before = ReadDecisionValue(object, kCurrencyUnit);
+  object.SetValue(kCurrencyUnit, currency, 0);
+  CzeQWTLib::SetProcCurrFacetInfo(&object, kCurrencyUnit, costKey, nullptr);
+  if (!before) return;
+  DecisionValue after;
+  after.Read(object, kCurrencyUnit);
+  ZeDecision decision;
+  ZeDecisionStatus status = ScaledOrUnchanged(*before, after);
+  if (status != ZeDecisionStatus::kUnchanged) {
+    status =
+        before->Value().present ? ZeDecisionStatus::kRelocated : ZeDecisionStatus::kDefaultAdded;
+    decision.note = "the currency of the object's costs";
+  }
+  Tell(ctx, status, kCurrencyUnit, *before, after, decision);
+}
+
 ZeDecisionStatus ScaledOrUnchanged(const DecisionValue& before, const DecisionValue& after) {
   const ZeDecisionValue& a = before.Value();
   const ZeDecisionValue& b = after.Value();

@@ -85,6 +85,14 @@ void Tell(const CzeScale& ctx, ZeDecision& decision);
 void Tell(const CzeScale& ctx, ZeDecisionStatus status, std::string_view attribute,
           const DecisionValue& before, const DecisionValue& after, ZeDecision decision = {});
 
+// Records the currency of a cost: "CpMaterialCurrencyUnit" takes the text
+// `currency`, and the cost attribute `costKey` takes it as its currency
+// facet. The currency unit's text is told as added (the object had none),
+// relocated (it had another) or unchanged; the cost's facet is told with
+// the cost's own decision.
+void RecordCostCurrency(const CzeScale& ctx, CzeValueObject& object, const char* currency,
+                        const char* costKey);
+
 // Scaled or unchanged, as the values before and after compare.
 ZeDecisionStatus ScaledOrUnchanged(const DecisionValue& before, const DecisionValue& after);
 

@@ -44,8 +44,7 @@ void RelocateQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* obje
   zescale::FormatLine(ctx, "||Quoted cost/item|%f|%f|%s\n", value, value, units);
   ctx.AddToReport(0);
   object->SetValue("CpQuotedCost", value, units, 0);
-  object->SetValue("CpMaterialCurrencyUnit", units, 0);
-  CzeQWTLib::SetProcCurrFacetInfo(object, "CpMaterialCurrencyUnit", "CpQuotedCost", nullptr);
+  zescale::RecordCostCurrency(ctx, *object, units, "CpQuotedCost");
   TellRelocated(ctx, object, "CpQuotedCost", before, ZeDecisionStatus::kRelocated, true);
 }
 
@@ -85,8 +84,7 @@ void RelocateKey(CzeScale& ctx, const char* section, const char* key, CzeValueOb
   double newValue = oldValue;
   switch (zescale::ClassifyKey(key)) {
     case zescale::KeyClass::kCost:
-      object->SetValue("CpMaterialCurrencyUnit", rest, 0);
-      CzeQWTLib::SetProcCurrFacetInfo(object, "CpMaterialCurrencyUnit", key, nullptr);
+      zescale::RecordCostCurrency(ctx, *object, rest, key);
       break;
     case zescale::KeyClass::kLabour:
       newValue = oldValue * ctx.m_dMM;

@@ -1,6 +1,9 @@
 // Standard pipe sizes: the tables, the lookup and the two rule words.
 #include "rules/pipe_sizes.h"
 
+#include <memory>
+
+#include "context/decisions.h"
 #include "context/module_state.h"
 #include "context/report_line.h"
 #include "textnum32.h"
@@ -56,16 +59,28 @@ const double* DIPipeTable() {
   return nullptr;
 }
 
-void SwitchBuriedConfiguration(CzeValueObject* object, double original, double value) {
+void SwitchBuriedConfiguration(CzeScale& ctx, CzeValueObject* object, double original,
+                               double value) {
   char type[128] = "";
   if (object == nullptr || !object->GetValue("CpBuriedConfiguration", type)) return;
+  const char* switched = nullptr;
   if (text_equal_nocase(type, "TYPE 1") && original < kBuriedTypeBoundary &&
       value >= kBuriedTypeBoundary) {
-    object->SetValue("CpBuriedConfiguration", "TYPE 2", 0);
+    switched = "TYPE 2";
   } else if (text_equal_nocase(type, "TYPE 2") && original >= kBuriedTypeBoundary &&
              value < kBuriedTypeBoundary) {
-    object->SetValue("CpBuriedConfiguration", "TYPE 1", 0);
+    switched = "TYPE 1";
   }
+  if (switched == nullptr) return;
+  std::unique_ptr<DecisionValue> before;
+  if (Observed(ctx)) before = ReadDecisionValue(*object, "CpBuriedConfiguration");
+  object->SetValue("CpBuriedConfiguration", switched, 0);
+  if (!before) return;
+  DecisionValue after;
+  after.Read(*object, "CpBuriedConfiguration");
+  ZeDecision decision;
+  decision.note = "the scaled diameter crossed 14";
+  Tell(ctx, ScaledOrUnchanged(*before, after), "CpBuriedConfiguration", *before, after, decision);
 }
 
 }  // namespace
@@ -85,7 +100,7 @@ void ApplyPipeDiameterRule(CzeScale& ctx, double* value) {
 void ApplyDIPipeDiameterRule(CzeScale& ctx, CzeValueObject* object, double original,
                              double* value) {
   if (const double* table = DIPipeTable()) ctx.FindInTable(table, value);
-  SwitchBuriedConfiguration(object, original, *value);
+  SwitchBuriedConfiguration(ctx, object, original, *value);
 }
 
 }  // namespace zescale

@@ -103,8 +103,7 @@ void ScaleQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object,
                              << zescale::Fixed(scaled) << "|" << std::string_view(units) << "\n";
   ctx.AddToReport(0);
   const bool stored = object->SetValue("CpQuotedCost", scaled, units, 0) != 0;
-  object->SetValue("CpMaterialCurrencyUnit", units, 0);
-  CzeQWTLib::SetProcCurrFacetInfo(object, "CpMaterialCurrencyUnit", "CpQuotedCost", nullptr);
+  zescale::RecordCostCurrency(ctx, *object, units, "CpQuotedCost");
   if (before) {
     TellScaled(ctx, object, "CpQuotedCost", *before, Outcome(range, overflow), law, range,
                kQuotedCostExponent, true, stored, scaled, units);
@@ -234,8 +233,7 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
     case zescale::KeyClass::kCost:
       // Costs are marked with their currency before the law, also when the
       // write is passed over below.
-      object->SetValue("CpMaterialCurrencyUnit", original.units, 0);
-      CzeQWTLib::SetProcCurrFacetInfo(object, "CpMaterialCurrencyUnit", key, nullptr);
+      zescale::RecordCostCurrency(ctx, *object, original.units, key);
       break;
     case zescale::KeyClass::kLabour:
       base = original.value * ctx.m_dMM;
