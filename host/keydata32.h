@@ -100,3 +100,15 @@ int keydata_line(const char* path, const char* section, const char* key);
 // The section names of the open file at `path`, in the order they first
 // appear and spelled as there; empty when the file is not open.
 std::vector<std::string> keydata_sections(const char* path);
+
+// Every line of the open file at `path` where the section writes the key,
+// in file order: the last is the one whose value counts (keydata_line).
+// Empty when the file is not open or has no such section or key.
+std::vector<int> keydata_key_lines(const char* path, const char* section, const char* key);
+
+// Every syntax error of `text`, the contents of a file shown as `shown`,
+// each "<shown>:<line>: <what is wrong>" as _ze_ld_31 shows the first: the
+// lines after one that cannot be read are read on (the keys after a section
+// line that cannot be read are told only for what is wrong with them).
+// Empty when the text is well formed.
+std::vector<std::string> keydata_syntax_errors(const char* shown, std::string_view text);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "cards.h"
 #include "keydata32.h"
@@ -224,9 +225,41 @@ bool LockProject(const fs::path& project, JobInputs& inputs, std::string* fault)
   return true;
 }
 
-bool CheckRulesFile(const fs::path& rules, JobInputs& inputs, std::string* fault) {
+// Every line of a keyed data file that cannot be read, each with the path
+// as the user gave it, the line and its text; at most kMostToldLines, then
+// how many more.
+constexpr std::size_t kMostToldLines = 20;
+
+std::vector<std::string> UnreadLines(const fs::path& file, const fs::path& shown) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) return {};
+  std::vector<std::string> lines = keydata_syntax_errors(shown.string().c_str(), text.str());
+  if (lines.size() > kMostToldLines + 1) {
+    const std::size_t more = lines.size() - kMostToldLines;
+    lines.resize(kMostToldLines);
+    lines.push_back(shown.string() + ": " + std::to_string(more) +
+                    " more lines that cannot be read");
+  }
+  return lines;
+}
+
+// The rules file, checked against the project. A file that cannot be read
+// gives every line that cannot be read, each shown by `shown`.
+bool CheckRulesFile(const fs::path& rules, const fs::path& shown, JobInputs& inputs,
+                    std::vector<std::string>* faults) {
   inputs.rulesFile = rules;
-  if (!CheckKeyedDataFile(inputs.rulesFile, fault)) return false;
+  std::string fault;
+  if (!CheckIsFile(inputs.rulesFile, &fault)) {
+    faults->push_back(std::move(fault));
+    return false;
+  }
+  if (!CheckKeyedData(inputs.rulesFile, &fault)) {
+    *faults = UnreadLines(inputs.rulesFile, shown);
+    if (faults->empty()) faults->push_back(std::move(fault));
+    return false;
+  }
   // Opened once more for the check; the job opens it again by its own path.
   // The check reads the project as it is now, which reads faster than the
   // project as loaded: nothing has changed it yet but the job's entry of
@@ -480,17 +513,18 @@ bool LoadProjectFile(const fs::path& project, JobInputs& inputs, Fault* fault) {
 }
 
 bool CheckProjectAndRules(const fs::path& project, const fs::path& rules, JobInputs& inputs,
-                          Fault* fault) {
+                          std::vector<Fault>& faults) {
   if (inputs.startFolder.empty()) inputs.startFolder = fs::current_path();
   std::string text;
   const fs::path projectPath = From(inputs, project);
   if (!CheckProject(projectPath, inputs, &text)) {
-    *fault = FileFault("project", projectPath.string(), text);
+    faults.push_back(FileFault("project", projectPath.string(), text));
     return false;
   }
   const fs::path rulesPath = From(inputs, rules);
-  if (!CheckRulesFile(rulesPath, inputs, &text)) {
-    *fault = FileFault("rules", rulesPath.string(), text);
+  std::vector<std::string> texts;
+  if (!CheckRulesFile(rulesPath, rules, inputs, &texts)) {
+    for (auto& line : texts) faults.push_back(FileFault("rules", rulesPath.string(), line));
     return false;
   }
   return true;
@@ -539,7 +573,6 @@ bool CheckInputs(const Description& description, JobInputs& inputs, std::vector<
   // it is known to be a file (a FIFO or a device would be read without
   // end); one that cannot be read is refused by the check below.
   inputs.rulesFile = From(inputs, description.rules);
-  Fault fault;
   std::string text;
   if (!CheckIsFile(inputs.rulesFile, &text)) {
     faults.push_back(FileFault("rules", inputs.rulesFile.string(), text));
@@ -552,8 +585,7 @@ bool CheckInputs(const Description& description, JobInputs& inputs, std::vector<
     faults.push_back(FileFault("project", From(inputs, description.project).string(), text));
     return false;
   }
-  if (!CheckProjectAndRules(description.project, description.rules, inputs, &fault)) {
-    faults.push_back(std::move(fault));
+  if (!CheckProjectAndRules(description.project, description.rules, inputs, faults)) {
     return false;
   }
   if (!CheckCards(description, inputs, faults)) return false;

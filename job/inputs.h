@@ -110,8 +110,10 @@ bool LoadProjectFile(const std::filesystem::path& project, JobInputs& inputs, Fa
 
 // The project and the rules file alone (what `ze-scale check` reads): loads
 // the project, reads the rules file and checks it against the project into
-// `inputs.findings`. False with the fault when either cannot be read.
+// `inputs.findings`. False with the faults when either cannot be read
+// (a rules file gives one for each line that cannot be read, shown by the
+// path `rules` as given).
 bool CheckProjectAndRules(const std::filesystem::path& project, const std::filesystem::path& rules,
-                          JobInputs& inputs, Fault* fault);
+                          JobInputs& inputs, std::vector<Fault>& faults);
 
 }  // namespace zecli

@@ -289,10 +289,8 @@ Result CheckRules(const fs::path& project, const fs::path& rules) {
   const std::lock_guard<std::mutex> lock(JobMutex());
   Result result;
   zecli::JobInputs inputs;
-  Fault fault;
-  if (!zecli::CheckProjectAndRules(project, rules, inputs, &fault)) {
+  if (!zecli::CheckProjectAndRules(project, rules, inputs, result.faults)) {
     result.status = 2;
-    result.faults = {std::move(fault)};
   } else {
     TakeInputs(inputs, result);
     // What --strict refuses: components and areas no section reaches are

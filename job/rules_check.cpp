@@ -6,6 +6,7 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -318,6 +319,144 @@ struct Checker {
     CheckExponent(key, exponent, where, line);
   }
 
+  // A key the section gives more than once: the last counts, as the
+  // module reads the file; told at the first, naming every line.
+  void CheckRepeatedKeys(const std::string& section) {
+    char keys[6144];
+    if (!_ze_ld_6(rules.c_str(), section.c_str(), keys, sizeof keys)) return;
+    char key[128];
+    while (keys[0] != '\0' && list_pop_first(keys, key)) {
+      const std::vector<int> lines = keydata_key_lines(rules.c_str(), section.c_str(), key);
+      if (lines.size() < 2) continue;
+      std::string where;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        where += i == 0 ? "" : i + 1 == lines.size() ? " and " : ", ";
+        where += std::to_string(lines[i]);
+      }
+      char value[6144];
+      _ze_ld_10(rules.c_str(), section.c_str(), key, value, "");
+      Add(lines.front(),
+          "[" + section + "] " + key + " is given " +
+              (lines.size() == 2 ? std::string("twice") : std::to_string(lines.size()) + " times") +
+              ", on lines " + where + ": the module reads the last (" + key + " = " + value +
+              ") and passes over " + (lines.size() == 2 ? "the other" : "the others"));
+    }
+  }
+
+  // Components that no section reaches because the short code's sections
+  // name classes and none names theirs: where a class named is close to
+  // theirs and no component of the short code has it, a slip of the Class
+  // line, told there once for all the components it leaves unscaled (which
+  // are then no more told one by one).
+  void CheckClasses(const std::unordered_map<std::string, ItemType>& itemTypes,
+                    std::vector<Unreached>& unreached) {
+    // The class parts that components of each short code have.
+    std::unordered_map<std::string, std::unordered_set<std::string>> classesOf;
+    for (const auto& [code, type] : itemTypes) classesOf[type.shortCode].insert(type.classPart);
+    struct ClassSlip {
+      int line = 0;
+      std::string where;  // "[section] Class = value"
+      std::string named;  // the class named
+      std::string classPart;
+      std::vector<std::string> itemTypes;
+      std::size_t components = 0;
+    };
+    std::vector<ClassSlip> slips;
+    std::unordered_map<std::string, std::optional<std::size_t>> slipOf;  // by item type code
+    const auto find = [&](const ItemType& type) -> std::optional<std::size_t> {
+      if (type.shortCode.empty() || !_ze_ld_27(rules.c_str(), type.shortCode.c_str())) return {};
+      // The sections the short code's lookup tries, each with its classes.
+      std::vector<std::string> candidates;
+      char list[6144];
+      if (_ze_ld_10(rules.c_str(), type.shortCode.c_str(), "list", list, "")) {
+        char item[128];
+        while (list[0] != '\0' && list_pop_first(list, item)) candidates.emplace_back(item);
+      } else {
+        candidates.push_back(type.shortCode);
+      }
+      struct Named {
+        std::string section;
+        std::string value;
+      };
+      std::vector<Named> named;
+      std::vector<std::string> classes;
+      for (const auto& candidate : candidates) {
+        char value[6144];
+        if (!_ze_ld_10(rules.c_str(), candidate.c_str(), "Class", value, "")) continue;
+        char rest[6144];
+        text_copy(rest, value);
+        char item[128];
+        while (rest[0] != '\0' && list_pop_first(rest, item)) {
+          classes.emplace_back(item);
+          named.push_back({candidate, value});
+        }
+      }
+      std::optional<std::size_t> at;
+      for (std::size_t i = 0; i < classes.size() && !at; ++i) {
+        // The module compares classes with regard to letter case.
+        if (text_equal_nocase(classes[i], type.classPart)) at = i;
+      }
+      if (!at) {
+        const auto closest = Closest(type.classPart, classes);
+        if (!closest) return {};
+        at = static_cast<std::size_t>(std::find(classes.begin(), classes.end(), *closest) -
+                                      classes.begin());
+      }
+      const std::string& name = classes[*at];
+      if (classesOf[type.shortCode].count(name) != 0) return {};  // a class some component has
+      const int line = keydata_line(rules.c_str(), named[*at].section.c_str(), "Class");
+      for (std::size_t i = 0; i < slips.size(); ++i) {
+        if (slips[i].line == line && slips[i].named == name &&
+            slips[i].classPart == type.classPart) {
+          return i;
+        }
+      }
+      slips.push_back({line,
+                       "[" + named[*at].section + "] Class = " + named[*at].value,
+                       name,
+                       type.classPart,
+                       {},
+                       0});
+      return slips.size() - 1;
+    };
+    std::vector<Unreached> kept;
+    for (auto& component : unreached) {
+      auto found = slipOf.find(component.itemType);
+      if (found == slipOf.end()) {
+        found = slipOf.emplace(component.itemType, find(itemTypes.at(component.itemType))).first;
+      }
+      if (!found->second) {
+        kept.push_back(std::move(component));
+        continue;
+      }
+      ClassSlip& slip = slips[*found->second];
+      if (std::find(slip.itemTypes.begin(), slip.itemTypes.end(), component.itemType) ==
+          slip.itemTypes.end()) {
+        slip.itemTypes.push_back(component.itemType);
+      }
+      ++slip.components;
+    }
+    unreached = std::move(kept);
+    for (const auto& slip : slips) {
+      std::string types;
+      for (std::size_t i = 0; i < slip.itemTypes.size(); ++i) {
+        types += i == 0 ? "" : i + 1 == slip.itemTypes.size() ? " and " : ", ";
+        types += "\"" + slip.itemTypes[i] + "\"";
+      }
+      const bool one = slip.components == 1;
+      const std::string hint =
+          text_equal_nocase(slip.named, slip.classPart)
+              ? " (the letter case of a class counts: did you mean " + slip.classPart + "?)"
+              : " (did you mean " + slip.classPart + "?)";
+      Add(slip.line, slip.where + ": no component has the class " + slip.named + hint +
+                         ", so no section reaches " +
+                         (one ? std::string("the component")
+                              : "the " + std::to_string(slip.components) + " components") +
+                         " of item type" + (slip.itemTypes.size() == 1 ? " " : "s ") + types +
+                         "; " + (one ? "it is" : "they are") + " left unscaled");
+    }
+  }
+
   void CheckExponent(const std::string& key, double exponent, const std::string& where, int line) {
     if (exponent < kLowestExponent || exponent > kHighestExponent) {
       Add(line, where + "the exponent " + ShownNumber(exponent) +
@@ -348,7 +487,9 @@ std::vector<Finding> CheckRules(const std::string& rules, const View& project) {
     }
   }
   for (const auto& [section, looked] : keys) held[section].missing = looked;
-  NameSet wanted;  // section names looked for and not found
+  // Section names that components no section reaches are looked for by:
+  // names the project uses, which an unused section may be a slip of.
+  NameSet wanted;
   std::vector<Unreached> unreached;
   std::vector<std::string> areasUnreached;
   const bool areaSection = _ze_ld_27(rules.c_str(), "AREA");
@@ -392,7 +533,8 @@ std::vector<Finding> CheckRules(const std::string& rules, const View& project) {
         used.Add(item);
         continue;
       }
-      wanted.Add(item);
+      // The list's name may be the slip as well as the section's: the
+      // section's finding suggests no name of a list.
       std::vector<std::string> others;
       for (const auto& other : sections) {
         if (!used.Has(other.name)) others.push_back(other.name);
@@ -405,6 +547,9 @@ std::vector<Finding> CheckRules(const std::string& rules, const View& project) {
                             DidYouMean(item, others, "[", "]"));
     }
   }
+
+  checker.CheckClasses(itemTypes, unreached);
+  for (const auto& section : sections) checker.CheckRepeatedKeys(section.name);
 
   for (const auto& section : sections) {
     const bool isUsed = used.Has(section.name);

@@ -34,8 +34,9 @@ int RunCheckCommand(int argc, const char* const* argv) {
   }
   const zejob::Result result = zejob::CheckRules(project, rules);
   if (result.status == 2) {
-    std::cerr << "ze-scale check: " << text_escape_controls(zejob::FaultLine(result.faults.front()))
-              << '\n';
+    for (const auto& fault : result.faults) {
+      std::cerr << "ze-scale check: " << text_escape_controls(zejob::FaultLine(fault)) << '\n';
+    }
     return 2;
   }
   // A finding is a rules line that a job with --strict refuses; what no

@@ -65,8 +65,13 @@ int RunScale(zecli::Options& options) {
   zejob::Result result = zejob::Run(options.job, CommandSinks(options, startFolder));
   g_leftAtExit = new std::shared_ptr<CzeProject>(std::move(result.project));
   if (result.status == 2 || result.status == 1) {
-    Error(result.faults.empty() ? std::string("the job could not run")
-                                : zecli::OptionLine(result.faults.front(), options));
+    // A wrong input is told with every fault found (each line of a rules
+    // file that cannot be read); a job that could not run by its reason.
+    if (result.faults.empty()) Error("the job could not run");
+    for (const auto& fault : result.faults) {
+      Error(zecli::OptionLine(fault, options));
+      if (result.status == 1) break;
+    }
     return result.status;
   }
   if (result.status == 3) {

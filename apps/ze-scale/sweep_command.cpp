@@ -125,8 +125,11 @@ int RunSweepCommand(int argc, const char* const* argv) {
     return zecli::PrintStrictFindings(std::cerr, "ze-scale sweep", result.findings, startFolder);
   }
   if (result.runs.empty() || result.status == 2) {
-    Error(result.faults.empty() ? std::string("the sweep could not run")
-                                : OptionLine(result.faults.front(), options));
+    if (result.faults.empty()) Error("the sweep could not run");
+    for (const auto& fault : result.faults) {
+      Error(OptionLine(fault, options));
+      if (result.status != 2) break;
+    }
     return result.status ? result.status : 1;
   }
   // -q keeps the table back, never a warning.

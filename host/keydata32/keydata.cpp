@@ -7,6 +7,7 @@
 #include "key_list.h"
 #include "keydata32.h"
 #include "open_files.h"
+#include "parser.h"
 #include "textnum32.h"
 
 namespace {
@@ -125,4 +126,16 @@ int keydata_line(const char* path, const char* section, const char* key) {
 std::vector<std::string> keydata_sections(const char* path) {
   const keydata::KeyedFile* file = path ? keydata::Find(path) : nullptr;
   return file ? file->Names() : std::vector<std::string>();
+}
+
+std::vector<int> keydata_key_lines(const char* path, const char* section, const char* key) {
+  const keydata::Key* found = FindKey(path, section, key);
+  if (found == nullptr) return {};
+  std::vector<int> lines = found->earlierLines;
+  lines.push_back(found->line);
+  return lines;
+}
+
+std::vector<std::string> keydata_syntax_errors(const char* shown, std::string_view text) {
+  return keydata::KeyedTextErrors(shown ? shown : "", text);
 }

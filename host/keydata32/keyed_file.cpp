@@ -12,6 +12,7 @@ void Section::Set(std::string_view name, std::string value, int line) {
   const auto found = m_index.find(name);
   if (found != m_index.end()) {
     Key& key = m_keys[found->second];
+    key.earlierLines.push_back(key.line);
     key.value = std::move(value);
     key.line = line;
     key.isNumber = isNumber;
@@ -19,7 +20,8 @@ void Section::Set(std::string_view name, std::string value, int line) {
     return;
   }
   m_index.emplace(std::string(name), m_keys.size());
-  m_keys.push_back({std::string(name), std::move(value), line, isNumber, isNumber ? number : 0});
+  m_keys.push_back(
+      {std::string(name), std::move(value), line, {}, isNumber, isNumber ? number : 0});
 }
 
 const std::string& Section::KeyList(std::size_t limit, const Key** left_out) const {

@@ -20,6 +20,9 @@ struct Key {
   std::string name;  // spelled as in the file (its first appearance)
   std::string value;
   int line = 0;  // where the value that counts is written
+  // Where the key was written before, in file order: a key given again
+  // takes the new value, and those lines count for nothing.
+  std::vector<int> earlierLines;
   // The value read as one finite number (convert_todouble), made when the
   // value is set: a job asks for the same key once per object it scales.
   bool isNumber = false;

@@ -50,6 +50,9 @@ class Parser {
   }
 
   bool SectionLine(std::string_view line) {
+    // The keys after a section line that cannot be read are in a section
+    // all the same, one that is not kept.
+    m_section = &m_unread;
     const std::size_t close = line.find(']');
     if (close == std::string_view::npos) return Fail("unclosed '[' in " + Quoted(line));
     if (close + 1 != line.size()) return Fail("text after ']' in " + Quoted(line));
@@ -79,29 +82,47 @@ class Parser {
   std::string_view m_path;
   KeyedFile& m_file;
   Section* m_section = nullptr;
+  Section m_unread{"", 0};
   int m_number = 0;
   std::string m_error;
 };
 
-}  // namespace
-
-bool ParseKeyedText(std::string_view path, std::string_view text, KeyedFile& file,
-                    std::string& error) {
+// Hands each line of `text` to `line` until it gives false; false then.
+template <typename LineFunction>
+bool ForEachLine(std::string_view text, LineFunction line) {
   if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
-  Parser parser(path, file);
   // CR, LF and CR LF each end a line.
   while (!text.empty()) {
     const std::size_t end = text.find_first_of("\r\n");
-    const std::string_view line = text.substr(0, end);
-    if (!parser.Line(line)) {
-      error = parser.Error();
-      return false;
-    }
+    if (!line(text.substr(0, end))) return false;
     if (end == std::string_view::npos) break;
     const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
     text.remove_prefix(end + (crlf ? 2 : 1));
   }
   return true;
+}
+
+}  // namespace
+
+bool ParseKeyedText(std::string_view path, std::string_view text, KeyedFile& file,
+                    std::string& error) {
+  Parser parser(path, file);
+  if (ForEachLine(text, [&parser](std::string_view line) { return parser.Line(line); })) {
+    return true;
+  }
+  error = parser.Error();
+  return false;
+}
+
+std::vector<std::string> KeyedTextErrors(std::string_view path, std::string_view text) {
+  KeyedFile file;
+  Parser parser(path, file);
+  std::vector<std::string> errors;
+  ForEachLine(text, [&](std::string_view line) {
+    if (!parser.Line(line)) errors.push_back(parser.Error());
+    return true;
+  });
+  return errors;
 }
 
 }  // namespace keydata

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "keyed_file.h"
 
@@ -16,5 +17,9 @@ constexpr std::size_t kMaxValueLength = 6143;
 // `file` is then incomplete and is to be dropped.
 bool ParseKeyedText(std::string_view path, std::string_view text, KeyedFile& file,
                     std::string& error);
+
+// Every syntax error of `text`, each as ParseKeyedText gives the first,
+// reading on after each line that cannot be read.
+std::vector<std::string> KeyedTextErrors(std::string_view path, std::string_view text);
 
 }  // namespace keydata

@@ -390,7 +390,9 @@ TEST_F(CliTest, MalformedFilesEndWithStatus2AndTheReadersMessage) {
     const Outcome run = Scale(Job({"-f", "1.5", "--card-limits", "plant/card-limits.txt"}));
 
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "ze-scale: " + At(c.file) + c.message + "\n");
+    // The rules file's lines are told by its path as given.
+    const std::string file = c.file == std::string("plant/rules.txt") ? c.file : At(c.file);
+    EXPECT_EQ(run.err, "ze-scale: " + file + c.message + "\n");
     EXPECT_EQ(Snapshot(work), before);
   }
 }

@@ -203,6 +203,13 @@ TEST(KeyDataLines, SectionsAndKeysTellWhereTheFileWritesThem) {
   EXPECT_EQ(keydata_line("not-open.ini", "HE 2", nullptr), 0);
   EXPECT_EQ(keydata_sections(file.Path()), (std::vector<std::string>{"HE 2", "Other"}));
   EXPECT_TRUE(keydata_sections("not-open.ini").empty());
+  // Every line of a key given again, in any case and in the section given
+  // again, the one that counts last.
+  EXPECT_EQ(keydata_key_lines(file.Path(), "he 2", "CpHeatTransferArea"), (std::vector<int>{2, 5}));
+  EXPECT_EQ(keydata_key_lines(file.Path(), "HE 2", "k2"), (std::vector<int>{4, 10}));
+  EXPECT_EQ(keydata_key_lines(file.Path(), "HE 2", "k3"), (std::vector<int>{9}));
+  EXPECT_TRUE(keydata_key_lines(file.Path(), "HE 2", "none").empty());
+  EXPECT_TRUE(keydata_key_lines("not-open.ini", "HE 2", "k2").empty());
 }
 
 }  // namespace

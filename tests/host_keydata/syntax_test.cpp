@@ -40,7 +40,31 @@ TEST(KeyDataSyntax, ErrorsFailTheOpenAndNameFileLineAndFault) {
     EXPECT_EQ(keydata_open_string("bad.ini", c.text), 0) << c.message;
     EXPECT_EQ(messages.Lines(), std::vector<std::string>{c.message});
     EXPECT_EQ(_ze_ld_34("bad.ini"), 0) << "a file that failed stays closed";
+    const auto errors = keydata_syntax_errors("bad.ini", c.text);
+    EXPECT_EQ(errors.empty() ? "" : errors.front(), c.message) << "the first, as the open tells";
   }
+}
+
+// The check of a whole file reads on past each line that cannot be read;
+// the keys after a section line that cannot be read are told only for what
+// is wrong with them, the open fails at the first as before.
+TEST(KeyDataSyntax, EveryLineThatCannotBeReadIsTold) {
+  const std::string text = "x = 0\n[a]\nfoo\nk = 1\n[b\nk = 1\nbar\n[c]\nok = 1\nbaz\n  = 2\n";
+  EXPECT_EQ(keydata_syntax_errors("given/rules.txt", text),
+            (std::vector<std::string>{
+                "given/rules.txt:1: key \"x\" before the first [section]",
+                "given/rules.txt:3: expected '=' in \"foo\"",
+                "given/rules.txt:5: unclosed '[' in \"[b\"",
+                "given/rules.txt:7: expected '=' in \"bar\"",
+                "given/rules.txt:10: expected '=' in \"baz\"",
+                "given/rules.txt:11: empty key name in \"= 2\"",
+            }));
+  zetest::CapturedMessages messages;
+  EXPECT_EQ(keydata_open_string("/abs/rules.txt", text), 0);
+  EXPECT_EQ(messages.Lines(),
+            std::vector<std::string>{"/abs/rules.txt:1: key \"x\" before the first [section]"});
+  EXPECT_TRUE(keydata_syntax_errors("ok.ini", "; c\n[a]\nk = 1\n").empty());
+  EXPECT_TRUE(keydata_syntax_errors("empty.ini", "").empty());
 }
 
 TEST(KeyDataSyntax, CommentsBlanksAndTrimming) {
