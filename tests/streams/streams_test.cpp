@@ -30,7 +30,8 @@ constexpr const char* kPlant = R"({
     {"name": "SIM-2", "class": 3005, "attributes": {"Type": "NOT THERE"}},
     {"name": "SIM-3", "class": 3005, "attributes": {}},
     {"name": "SYS-1", "class": 3205, "attributes": {"Type": "W1"}},
-    {"name": "SYS-2", "class": 3205, "attributes": {"Type": "B1"}}],
+    {"name": "SYS-2", "class": 3205, "attributes": {"Type": "B1"}},
+    {"name": "SIM-4", "class": 3005, "attributes": {"Type": "B1"}}],
   "simulator_cases": [
     {"name": "Run1", "type": 4, "objects": [
       {"name": "B1", "class": 705, "attributes": {
@@ -81,7 +82,10 @@ TEST(ScaleStreams, ScalesProcessStreamsAndTheSimulatorCaseObjectsTheyName) {
   EXPECT_EQ(job.ctx.ScaleStreams(1.5), 1);
 
   // A simulator stream's line carries the case object's name; a stream
-  // whose Type names no object of its class gets none.
+  // whose Type names no object of its class gets none, and so does one
+  // whose object an earlier stream named (SIM-4): it is scaled once. A
+  // system stream reaches only objects of its own class (SYS-2 names a
+  // simulator stream's object, and reaches none).
   EXPECT_EQ(job.Report(),
             "\n\nAll Streams\n\nStream|S-1\nStream|S-2"
             "\n\nSimulator Streams\n\nStream|B1"
@@ -214,6 +218,8 @@ TEST(ScaleStreamsThroughScale, PerAreaFactorsApplyOneAfterTheOther) {
 
   EXPECT_TRUE(Near(ScaleJob::Number(*Stream(job, 0, 0), "Total Mass Flow"), 6000));
   EXPECT_TRUE(Near(SimObjectFlow("W1", 905, "Total Mass Flow"), 3000));
+  // Once a pass, though two simulator streams name it.
+  EXPECT_TRUE(Near(SimObjectFlow("B1", 705, "Solid Mass Flow"), 180));
   EXPECT_TRUE(Near(Rate(job, 1805, "FEED"), 1200));
   // The second pass records the rate the first one left.
   const std::string report = job.Report();

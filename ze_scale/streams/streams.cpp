@@ -3,6 +3,9 @@
 // name, follow the capacity.
 #include <memory>
 #include <new>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "context/decisions.h"
 #include "context/module_state.h"
@@ -46,16 +49,24 @@ void ForEachStream(CzeScale& ctx, CzeObjectInfoNode& node, long streamClass, Han
   }
 }
 
+// The case objects that one ScaleStreams call has scaled, by class and name
+// (as the case finds them).
+using ScaledObjects = std::set<std::pair<long, std::string>>;
+
 // A simulator or system stream holds no flows of its own: its "Type" names
-// the object of the simulator case that does.
+// the object of the simulator case that does. An object that several
+// streams name is scaled once, for the first of them: its flows follow the
+// capacity as every other flow does.
 void ScaleCaseObjects(CzeScale& ctx, CzeObjectInfoNode& node, CzeSimCase& simCase, long streamClass,
-                      long objectClass, double factor) {
+                      long objectClass, double factor, ScaledObjects& scaled) {
   ForEachStream(ctx, node, streamClass, [&](CzeProjectObject& stream) {
     char type[128] = "";
     stream.GetValue("Type", type);
     const std::unique_ptr<CzeSimCaseObject> object(
         new (std::nothrow) CzeSimCaseObject(type, objectClass, simCase, 0));
-    if (object && object->IsValid()) ctx.ScaleOneStream(object.get(), factor);
+    if (!object || !object->IsValid()) return;
+    if (!scaled.emplace(objectClass, object->ObjectName()).second) return;
+    ctx.ScaleOneStream(object.get(), factor);
   });
 }
 
@@ -81,10 +92,12 @@ int CzeScale::ScaleStreams(double factor) {
   CzeSimCase simCase(nullptr, kSimCaseName, m_pszProjectName, m_pszScenarioName, 0, kSimulatorType);
   if (!hasProject || !simCase.IsValid()) return 1;
 
-  ScaleCaseObjects(*this, node, simCase, kClassSimulatorStreams, kClassSimulatorObjects, factor);
+  ScaledObjects scaled;
+  ScaleCaseObjects(*this, node, simCase, kClassSimulatorStreams, kClassSimulatorObjects, factor,
+                   scaled);
   status_write(zescale::ProgressNow(), 4, "Scaling up process streams");
   WriteHeading(*this, "\n\nSystem/Simulator Streams\n");
-  ScaleCaseObjects(*this, node, simCase, kClassSystemStreams, kClassSystemObjects, factor);
+  ScaleCaseObjects(*this, node, simCase, kClassSystemStreams, kClassSystemObjects, factor, scaled);
   return 1;
 }
 
