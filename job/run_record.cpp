@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <system_error>
 
 #include "paths.h"
 #include "project_tree.h"
@@ -158,6 +159,17 @@ bool CheckHistory(const View& project, const std::filesystem::path& file, std::s
   return false;
 }
 
+std::shared_future<std::optional<std::string>> FileSha256Later(const std::filesystem::path& file) {
+  if (process_cpu_count() >= 2) {
+    try {
+      return std::async(std::launch::async, FileSha256, file).share();
+    } catch (const std::system_error&) {
+      // No thread: made when asked for.
+    }
+  }
+  return std::async(std::launch::deferred, FileSha256, file).share();
+}
+
 bool AddHistoryEntry(CzeProject& project, const Json& entry) {
   // Texts that are not UTF-8 (a file name on the command line) are written
   // with U+FFFD rather than refused.
@@ -180,7 +192,12 @@ bool WriteRunRecord(const std::filesystem::path& file, const Description& option
       return sha ? Json(*sha) : Json(nullptr);
     };
     outcome.inputHashes = Json::object();
-    outcome.inputHashes["project_sha256"] = hash(inputs.projectFile);
+    if (outcome.projectSha256.valid()) {
+      const auto sha = outcome.projectSha256.get();
+      outcome.inputHashes["project_sha256"] = sha ? Json(*sha) : Json(nullptr);
+    } else {
+      outcome.inputHashes["project_sha256"] = hash(inputs.projectFile);
+    }
     outcome.inputHashes["projinfo"] = inputs.projinfo.string();
     outcome.inputHashes["projinfo_sha256"] = hash(inputs.projinfo);
     outcome.inputHashes["card_limits_sha256"] =

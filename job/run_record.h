@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ std::string IsoTime(std::chrono::system_clock::time_point when);
 // The SHA-256 of a file's bytes in lower-case hex, or nothing when it cannot
 // be read.
 std::optional<std::string> FileSha256(const std::filesystem::path& file);
+// The same made on a thread of its own while the caller goes on; where there
+// is one CPU or no thread can be had, on the caller's when it is asked for.
+std::shared_future<std::optional<std::string>> FileSha256Later(const std::filesystem::path& file);
 
 // The history entry of this job: its time, the program version, the rules
 // file and its SHA-256, the factor or the area factors, the CM and MM factors.

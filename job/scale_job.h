@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ struct JobOutcome {
   std::string streamFactors;  // the line on the streams' combined factor, when it applies
   std::string runRecord;      // scale-run.json's text
   Json inputHashes;           // the run record's hashes of the inputs, made once
+  // The project file's hash, made while the module scales.
+  std::shared_future<std::optional<std::string>> projectSha256;
   double loadSeconds = 0;
   double scaleSeconds = 0;
   double saveSeconds = 0;
