@@ -517,7 +517,7 @@ class FastReader {
     Value* const* children = m_pending.data() + first;
     const std::size_t count = m_pending.size() - first;
     if (container.type == Type::Object && Repeated(children, count, m_order)) return false;
-    m_doc.store.SetChildren(container, children, count);
+    m_doc.store.SetChildren(container, children, count, container.keyData == m_attributes);
     m_pending.resize(first);
     return true;
   }

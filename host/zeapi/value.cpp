@@ -379,7 +379,10 @@ Value& ValueStore::Append(Value& container, std::string_view key) {
   }
   const std::size_t size = container.size;
   const bool full = !(container.flags & Value::kGrown) || size == Capacity(size);
-  if (full) {
+  if (full && (container.flags & Value::kSpare)) {
+    Keep(container);
+    container.flags &= static_cast<std::uint8_t>(~Value::kSpare);
+  } else if (full) {
     // The old slots stay in the arena unused: children are never moved,
     // only the list of pointers to them.
     container.items = NewSlots(container, Capacity(size + 1), size);
@@ -400,7 +403,7 @@ void ValueStore::Remove(Value& container, std::size_t position) {
     // The kept state may share these slots (or will, once the change is
     // kept): the children move in a copy.
     container.items = NewSlots(container, container.size, container.size);
-    container.flags &= static_cast<std::uint8_t>(~Value::kGrown);
+    container.flags &= static_cast<std::uint8_t>(~(Value::kGrown | Value::kSpare));
   }
   std::memmove(container.items + position, container.items + position + 1,
                (container.size - position - 1) * sizeof(Value*));
@@ -415,7 +418,7 @@ void ValueStore::Reset(Value& value) {
   value.textData = "";
   value.textSize = 0;
   value.flags &= static_cast<std::uint8_t>(
-      ~(Value::kRawText | Value::kGrown | Value::kOldNumber | Value::kKeptHere));
+      ~(Value::kRawText | Value::kGrown | Value::kOldNumber | Value::kKeptHere | Value::kSpare));
   value.size = 0;
 }
 
@@ -491,17 +494,21 @@ void ValueStore::SetCopy(Value& value, const Value& source) {
   }
   // A text copied from elsewhere is written from its own (decoded) text.
   value.flags = static_cast<std::uint8_t>(
-      (source.flags & ~(Value::kRawKey | Value::kRawText | Value::kGrown | Value::kKept |
-                        Value::kAdded | Value::kOldNumber | Value::kKeptHere)) |
+      (source.flags & ~(Value::kRawKey | Value::kRawText | Value::kGrown | Value::kSpare |
+                        Value::kKept | Value::kAdded | Value::kOldNumber | Value::kKeptHere)) |
       ownFlags);
 }
 
-void ValueStore::SetChildren(Value& container, Value* const* children, std::size_t count) {
+void ValueStore::SetChildren(Value& container, Value* const* children, std::size_t count,
+                             bool spare) {
   KeepAside(container);
   container.size = static_cast<std::uint32_t>(count);
   container.items = nullptr;
+  container.flags &= static_cast<std::uint8_t>(~(Value::kGrown | Value::kSpare));
   if (count == 0) return;
-  container.items = static_cast<Value**>(m_arena.Allocate(count * sizeof(Value*), alignof(Value*)));
+  container.items = static_cast<Value**>(
+      m_arena.Allocate((count + (spare ? 1 : 0)) * sizeof(Value*), alignof(Value*)));
+  if (spare) container.flags |= Value::kSpare;
   std::memcpy(container.items, children, count * sizeof(Value*));
 }
 

@@ -105,6 +105,9 @@ struct Value {
   // slots (the store keeps it there when it first gives it new slots, to
   // append or remove a child), rather than in the store's record.
   static constexpr std::uint8_t kKeptHere = 64;
+  // `items` holds one slot more than `size`: an attributes object as loaded
+  // has room for the one attribute a job most often adds to each.
+  static constexpr std::uint8_t kSpare = 128;
 
   // A name of this many characters or more keeps its size in the eight
   // bytes before keyData (ValueStore::Name puts it there), so that the
@@ -234,8 +237,9 @@ class ValueStore {
   // copied), keeping its own key.
   void SetCopy(Value& value, const Value& source);
 
-  // Gives `container` exactly these children (used by the loader).
-  void SetChildren(Value& container, Value* const* children, std::size_t count);
+  // Gives `container` exactly these children (used by the loader), with
+  // room for one more when `spare`.
+  void SetChildren(Value& container, Value* const* children, std::size_t count, bool spare = false);
 
   // A Measure becomes the object it stands for, in its place and with its
   // key (a value of any other type stays as it is).
