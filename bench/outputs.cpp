@@ -1,6 +1,11 @@
 // bench_outputs CHANGES FOLDER: the rows of a job's change table (its
-// scale.csv) written as the page and as the workbook, each timed on its own
-// (the rows read beforehand): "rows N, page X s, workbook Y s".
+// scale.csv) written as the page and as the workbook, each on its own on
+// this thread (the rows read beforehand), with the CPU time of each and the
+// part of the workbook's time spent in closing it (where the library
+// compresses the sheets): "rows N, page X s (CPU C s), workbook Y s (CPU D s,
+// close Z s)".
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +70,13 @@ double Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The CPU time of the process so far.
+double Cpu() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +127,7 @@ int main(int argc, char** argv) {
   std::string fault;
 
   auto start = std::chrono::steady_clock::now();
+  double cpu = Cpu();
   {
     zejob::PageWriter page;
     for (const auto& row : rows) page.Add(row);
@@ -124,17 +137,24 @@ int main(int argc, char** argv) {
     }
   }
   const double pageSeconds = Since(start);
+  const double pageCpu = Cpu() - cpu;
   start = std::chrono::steady_clock::now();
+  cpu = Cpu();
+  double closeSeconds = 0;
   {
     zejob::WorkbookWriter workbook(folder / "scale.xlsx");
     for (const auto& row : rows) workbook.Add(row);
-    if (!workbook.Write(result, &fault)) {
+    const auto close = std::chrono::steady_clock::now();
+    const bool written = workbook.Write(result, &fault);
+    closeSeconds = Since(close);
+    if (!written) {
       std::cerr << fault << '\n';
       return 1;
     }
   }
   const double workbookSeconds = Since(start);
-  std::printf("rows %zu, page %.3f s, workbook %.3f s\n", rows.size(), pageSeconds,
-              workbookSeconds);
+  const double workbookCpu = Cpu() - cpu;
+  std::printf("rows %zu, page %.3f s (CPU %.3f s), workbook %.3f s (CPU %.3f s, close %.3f s)\n",
+              rows.size(), pageSeconds, pageCpu, workbookSeconds, workbookCpu, closeSeconds);
   return 0;
 }
