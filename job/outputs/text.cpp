@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "textnum32.h"
 
@@ -52,6 +53,15 @@ std::string AsUtf8(std::string_view text) {
 bool IsUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // Most texts are ASCII: eight bytes at a time.
+    std::uint64_t word = 0;
+    if (i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
