@@ -543,16 +543,28 @@ class File {
 }  // namespace
 
 int PageWriter::Dictionary::Of(const std::string& text) {
-  // The rows of an object follow one another: most texts are the last one's.
+  // The rows of an object follow one another: most texts are the last one's,
+  // and the attributes of one kind of component come in the same order, so
+  // most others are the one that came after the last one before.
   if (last && *last == text) return lastIndex;
-  auto at = index.find(text);
-  if (at == index.end()) {
-    at = index.emplace(text, static_cast<int>(texts.size())).first;
-    texts.push_back(&at->first);
+  int found = -1;
+  if (lastIndex >= 0) {
+    const int guess = next[lastIndex];
+    if (guess >= 0 && *texts[guess] == text) found = guess;
   }
-  last = &at->first;
-  lastIndex = at->second;
-  return lastIndex;
+  if (found < 0) {
+    auto at = index.find(text);
+    if (at == index.end()) {
+      at = index.emplace(text, static_cast<int>(texts.size())).first;
+      texts.push_back(&at->first);
+      next.push_back(-1);
+    }
+    found = at->second;
+    if (lastIndex >= 0) next[lastIndex] = found;
+  }
+  last = texts[found];
+  lastIndex = found;
+  return found;
 }
 
 PageWriter::PageWriter() = default;

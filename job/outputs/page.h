@@ -37,8 +37,9 @@ class PageWriter {
   struct Dictionary {
     std::unordered_map<std::string, int> index;
     std::vector<const std::string*> texts;
+    std::vector<int> next;  // of each text, the one that came after it last (-1: none yet)
     const std::string* last = nullptr;
-    int lastIndex = 0;
+    int lastIndex = -1;
     int Of(const std::string& text);
   };
   void Spill();
