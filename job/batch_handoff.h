@@ -21,7 +21,8 @@ namespace zecli {
 // each batch handed with the function given, then clears it, and the batch
 // (with its room) comes back to be filled again. At most `ahead` batches wait
 // for the worker; Hand() waits for room beyond that. What the function throws
-// stops the worker (later batches are dropped) and is thrown by Finish().
+// stops the worker (later batches are dropped; Stopped() says) and is thrown
+// by Finish(), once.
 // `Batch` has empty() and clear().
 //
 // Without a thread (one CPU, or none can be started: Start() says) nothing
@@ -46,6 +47,11 @@ class BatchHandoff {
     return true;
   }
   bool Threaded() const { return m_worker.joinable(); }
+  // The function threw: what is handed from now on is dropped.
+  bool Stopped() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stopped;
+  }
 
   Batch& Filling() { return m_filling; }
 

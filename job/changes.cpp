@@ -341,9 +341,10 @@ ZeDecision DecisionRelay::Batch::View(const Kept& kept) const {
   return view;
 }
 
-DecisionRelay::DecisionRelay(IzeScaleObserver& to)
-    : m_to(to), m_handoff(1, [this](const Batch& batch) {
+DecisionRelay::DecisionRelay(IzeScaleObserver& to, std::function<void()> finish)
+    : m_to(to), m_finish(std::move(finish)), m_handoff(1, [this](const Batch& batch) {
         for (std::size_t i = 0; i < batch.count; ++i) m_to.Decided(batch.View(batch.decisions[i]));
+        if (batch.last && m_finish) m_finish();
       }) {
   // Without a thread the caller sets the other observer itself.
   m_handoff.Start();
@@ -354,10 +355,17 @@ DecisionRelay::~DecisionRelay() = default;
 void DecisionRelay::Decided(const ZeDecision& decision) {
   Batch& batch = m_handoff.Filling();
   batch.Take(decision);
-  if (batch.count == kRelayBatch) m_handoff.Hand();
+  if (batch.count == kRelayBatch) {
+    m_handoff.Hand();
+    // The rows threw: the pass ends here, with their fault.
+    if (m_handoff.Stopped()) m_handoff.Finish();
+  }
 }
 
-void DecisionRelay::Finish() { m_handoff.Finish(); }
+void DecisionRelay::Finish() {
+  if (m_handoff.Threaded()) m_handoff.Filling().last = true;
+  m_handoff.Finish();
+}
 
 void ChangeTally::Add(const ChangeRow& row) {
   // Rows come area by area: the counts of the last area are kept at hand.

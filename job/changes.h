@@ -222,19 +222,23 @@ class ChangeRows : public IzeScaleObserver {
 // Hands the module's decisions to another observer (a ChangeRows) on a
 // thread of its own, a batch at a time and in the order decided, so that
 // the module's pass goes on meanwhile. Everything the other observer does
-// (its sink too) runs on that thread until Finish returns. Without a thread
-// (one CPU, or none can be started) it is not to be set: Threaded() says.
+// (its sink too) runs on that thread until Finish returns, and so does
+// `finish` (the rows' own Finish), after the last decision. Without a
+// thread (one CPU, or none can be started) it is not to be set: Threaded()
+// says.
 class DecisionRelay : public IzeScaleObserver {
  public:
-  explicit DecisionRelay(IzeScaleObserver& to);
+  explicit DecisionRelay(IzeScaleObserver& to, std::function<void()> finish = {});
   ~DecisionRelay() override;
   DecisionRelay(const DecisionRelay&) = delete;
   DecisionRelay& operator=(const DecisionRelay&) = delete;
 
   bool Threaded() const { return m_handoff.Threaded(); }
+  // What the rows threw on the relay's thread is thrown here, at the next
+  // batch: the pass then ends where it is.
   void Decided(const ZeDecision& decision) override;
-  // Hands on what is left and waits until the other observer has taken it
-  // all; what it threw is thrown here.
+  // Hands on what is left, has `finish` called after it and waits until
+  // both are done; what they threw is thrown here.
   void Finish();
 
  private:
@@ -256,10 +260,12 @@ class DecisionRelay : public IzeScaleObserver {
     // The texts of the decisions, one after another; an object's names,
     // which its decisions repeat, are kept once.
     std::string texts;
-    bool empty() const { return count == 0; }
+    bool last = false;  // `finish` is called once it is taken
+    bool empty() const { return count == 0 && !last; }
     void clear() {
       count = 0;
       texts.clear();
+      last = false;
     }
     void Take(const ZeDecision& from);
     ZeDecision View(const Kept& kept) const;
@@ -270,6 +276,7 @@ class DecisionRelay : public IzeScaleObserver {
   };
 
   IzeScaleObserver& m_to;
+  std::function<void()> m_finish;
   BatchHandoff<Batch> m_handoff;  // last: its thread uses the rest
 };
 

@@ -194,11 +194,14 @@ void TakeInputs(const zecli::JobInputs& inputs, Result& result) {
 void RunChecked(const Description& description, const Sinks& sinks, zecli::JobInputs& inputs,
                 Result& result) {
   zecli::JobOutcome outcome;
+  // On the thread that makes the rows: the decision told reuses the texts
+  // of the one before.
+  Decision told;
   if (description.keepDecisions || sinks.decision) {
     outcome.onRow = [&](const zecli::ChangeRow& row) {
-      Decision decision = ToDecision(row);
-      if (sinks.decision) sinks.decision(decision);
-      if (description.keepDecisions) result.decisions.push_back(std::move(decision));
+      zecli::FillDecision(told, row);
+      if (sinks.decision) sinks.decision(told);
+      if (description.keepDecisions) result.decisions.push_back(told);
     };
   }
   outcome.resultOf = [](const zecli::JobInputs& inputs, const zecli::JobOutcome& outcome) {

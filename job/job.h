@@ -245,10 +245,11 @@ struct Result {
   double outputSeconds = 0;  // the page and the workbook, once the rows were in
 };
 
-// What a job tells while it runs. Each may be empty. They are called on
-// the thread that runs the job, which holds the library's lock meanwhile: a
-// sink may not start another job, check or listing. A sink that throws ends
-// the job where it is (status 1, the exception's text its fault).
+// What a job tells while it runs. Each may be empty. All but `decision`
+// are called on the thread that runs the job. The job holds the library's
+// lock meanwhile: a sink may not start another job, check or listing. A
+// sink that throws ends the job where it is (status 1, the exception's text
+// its fault); none is called after it.
 struct Sinks {
   // The module's messages, one line each, once it has run.
   std::function<void(std::string_view message)> message;
@@ -262,7 +263,13 @@ struct Sinks {
   // the status window's progress comes here for the job's length instead
   // of to the window's sink.
   std::function<void(std::string_view stage, double fraction)> progress;
-  // Each decision as it is made (besides Result::decisions).
+  // Each row of the change table (besides Result::decisions), in the
+  // table's order, as the rows are made: on a thread of the library's own
+  // while the module's pass goes on, so that the sink does not slow the
+  // pass (on the job's thread where there is one CPU or no thread can be
+  // had). One call at a time, always from that one thread; the last has
+  // returned before Run returns. The decision lives for the call. When it
+  // throws, the pass ends at its next batch of decisions.
   std::function<void(const Decision& decision)> decision;
 };
 

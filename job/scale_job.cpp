@@ -150,11 +150,11 @@ bool Scale(const Description& options, JobInputs& inputs, JobOutcome& outcome,
     if (outcome.onRow) outcome.onRow(row);
     outputs.Add(row);
   });
-  // The rows are made on a thread of their own, but for a host that is
-  // told each one as it is made: it hears them on the job's thread.
-  std::optional<DecisionRelay> relay;
-  if (!outcome.onRow) relay.emplace(rows);
-  scale.m_pObserver = relay && relay->Threaded() ? static_cast<IzeScaleObserver*>(&*relay) : &rows;
+  // The rows, and all that takes them (the host's sink too), are made on
+  // the relay's thread while the pass goes on; where it has none, on this
+  // one.
+  DecisionRelay relay(rows, [&rows] { rows.Finish(); });
+  scale.m_pObserver = relay.Threaded() ? static_cast<IzeScaleObserver*>(&relay) : &rows;
   scale.Set_WIRE_SIZE_UNITS_INPUT(CzeString(inputs.wireSizeUnits));
   CStrList voltages;
   for (const auto& voltage : inputs.voltages) voltages.Append(voltage.c_str(), 0);
@@ -169,7 +169,7 @@ bool Scale(const Description& options, JobInputs& inputs, JobOutcome& outcome,
                 report, voltages, electrical);
   }
   outcome.units = scale.m_szUnits;
-  if (relay) relay->Finish();
+  relay.Finish();
   rows.Finish();
   scale.m_pObserver = nullptr;
   ScaleCards(inputs, scale, outcome);

@@ -337,10 +337,12 @@ class DecisionTable {
   std::vector<std::pair<std::size_t, double>> m_lawValue, m_limit;  // (row, value), rows rising
 };
 
-// Takes the decisions on the job's thread at the cost of copying their
-// bytes, and puts them into the table on a thread of its own while the job
-// goes on. Without that thread (one CPU, or none could be started) it puts
-// each into the table itself.
+// Takes the decisions on the library's thread that makes the rows, at the
+// cost of copying their bytes, and puts them into the table on a thread of
+// its own, so that the rows' thread keeps pace with the module's pass (which
+// costs less than filling the table on the rows' thread). Without that
+// thread (one CPU, or none could be started) it puts each into the table
+// itself.
 class TableFeeder {
  public:
   explicit TableFeeder(DecisionTable& table)
@@ -586,8 +588,8 @@ class Callbacks {
         m_message(std::move(message)),
         m_progress(std::move(progress)) {}
 
-  // The library hands the decisions on in order from the job's thread; the
-  // table takes them without the GIL.
+  // The library hands the decisions on in order from a thread of its own
+  // (the job's where it has none); the table takes them without the GIL.
   zejob::Sinks Sinks(TableFeeder& feeder) {
     zejob::Sinks sinks;
     sinks.decision = [&feeder](const zejob::Decision& decision) { feeder.Take(decision); };

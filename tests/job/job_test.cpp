@@ -7,8 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,6 +19,7 @@
 
 #include "job/job.h"
 #include "support/test_support.h"
+#include "textnum32.h"
 
 namespace {
 
@@ -285,6 +289,80 @@ TEST_F(JobTest, StrictFindingsRefuseTheJobAndWriteNothing) {
   };
   EXPECT_EQ(zejob::Run(job, sinks).status, 0);
   EXPECT_FALSE(told.empty());
+}
+
+// The rows reach the decision sink one call at a time from one thread (not
+// the caller's, which runs the module's pass), in the change table's order,
+// the stream rows made once the pass is over too; a slow sink is waited for
+// before Run returns.
+TEST_F(JobTest, TheDecisionSinkHearsEveryRowInOrderFromOneThreadBeforeRunReturns) {
+  zejob::Description job = Plant();
+  job.output = "out";
+  job.changesFormat = zejob::ChangesFormat::kJsonLines;
+  std::vector<zejob::Decision> told;
+  std::vector<std::thread::id> threads;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  zejob::Sinks sinks;
+  sinks.decision = [&](const zejob::Decision& decision) {
+    if (inside.fetch_add(1) != 0) overlapped = true;
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    told.push_back(decision);
+    threads.push_back(std::this_thread::get_id());
+    inside.fetch_sub(1);
+  };
+
+  const zejob::Result result = zejob::Run(job, sinks);
+
+  ASSERT_EQ(result.status, 0) << (result.faults.empty() ? "" : result.faults[0].text);
+  EXPECT_FALSE(overlapped);
+  const auto text = [](const nlohmann::json& value) {
+    return value.is_null() ? std::string() : value.get<std::string>();
+  };
+  std::istringstream lines(zetest::ReadFile(result.paths.changes));
+  std::size_t count = 0;
+  bool streams = false;
+  for (std::string line; std::getline(lines, line); ++count) {
+    ASSERT_LT(count, told.size());
+    const auto row = nlohmann::json::parse(line);
+    const zejob::Decision& decision = told[count];
+    EXPECT_EQ(text(row.at("area")), decision.area) << count;
+    EXPECT_EQ(text(row.at("object")), decision.object) << count;
+    EXPECT_EQ(text(row.at("attribute")), decision.attribute) << count;
+    EXPECT_EQ(text(row.at("status")), decision.status) << count;
+    streams = streams || decision.area.empty();
+  }
+  EXPECT_EQ(told.size(), count);
+  EXPECT_TRUE(streams);  // the plant's streams have rows, which come last
+  ASSERT_FALSE(threads.empty());
+  EXPECT_EQ(std::count(threads.begin(), threads.end(), threads[0]),
+            static_cast<long>(threads.size()));
+  if (process_cpu_count() > 1) {
+    EXPECT_NE(threads[0], std::this_thread::get_id());
+  }
+}
+
+// A decision sink that throws ends the job: no row is told after it, the
+// fault is the exception's text, and the project is saved neither in place
+// nor in part; the next job finds its folder free.
+TEST_F(JobTest, AThrowingDecisionSinkEndsTheJobAndSavesNothing) {
+  const std::string before = Saved();
+  for (const int throwAt : {1, 40}) {
+    SCOPED_TRACE(throwAt);
+    int calls = 0;
+    zejob::Sinks sinks;
+    sinks.decision = [&](const zejob::Decision&) {
+      if (++calls == throwAt) throw std::runtime_error("the host gave up");
+    };
+    const zejob::Result ended = zejob::Run(Plant(), sinks);
+    EXPECT_EQ(ended.status, 1);
+    ASSERT_FALSE(ended.faults.empty());
+    EXPECT_EQ(ended.faults[0].text, "the host gave up");
+    EXPECT_EQ(calls, throwAt);
+    EXPECT_FALSE(ended.paths.saved);
+    EXPECT_EQ(Saved(), before);
+  }
+  EXPECT_EQ(zejob::Run(Plant()).status, 0);
 }
 
 TEST_F(JobTest, AJobEndedByAnExceptionLeavesTheRulesFileClosed) {
