@@ -1,5 +1,7 @@
 // The report channel: records composed in m_szLine go to the scaling report
 // or the error report, and the error report can be listed in a dialog.
+#include <array>
+#include <cstddef>
 #include <cstdio>
 
 #include "qwtdlg32.h"
@@ -13,17 +15,23 @@ namespace {
 // Writes a record; control bytes in it (from names in the project: ESC,
 // BEL ...) are written \xNN, as on the terminal, so that the report shows
 // them rather than acts on them. Tabs and line ends stay.
+constexpr auto kControl = [] {
+  std::array<bool, 256> control{};
+  for (unsigned c = 1; c < 0x20; ++c) control[c] = c != '\n' && c != '\t' && c != '\r';
+  control[0x7F] = true;
+  return control;
+}();
+
 void PutRecord(const char* line, std::FILE* stream) {
-  const char* at = line;
-  for (; *at; ++at) {
-    const auto c = static_cast<unsigned char>(*at);
-    if ((c < 0x20 && c != '\n' && c != '\t' && c != '\r') || c == 0x7F) break;
+  // One pass finds the end or the first control byte.
+  std::size_t size = 0;
+  for (; line[size] != '\0'; ++size) {
+    if (kControl[static_cast<unsigned char>(line[size])]) {
+      fputs_unlocked(text_escape_controls(line, true).c_str(), stream);
+      return;
+    }
   }
-  if (*at == '\0') {
-    fputs_unlocked(line, stream);
-    return;
-  }
-  fputs_unlocked(text_escape_controls(line, true).c_str(), stream);
+  fwrite_unlocked(line, 1, size, stream);
 }
 
 }  // namespace

@@ -31,9 +31,23 @@ bool Matches(std::string_view key, const KeyName& name) {
   return text_equal_nocase(key, name.name);
 }
 
+// Whether a key could be one of the names above, by its first letters: the
+// names begin with "Cp" and then T, M, A or L, or with E or S (in any case).
+// Most keys of a project are passed over here.
+bool MayMatch(std::string_view key) {
+  if (key.empty()) return false;
+  const auto lower = text_fold_case;
+  if (key.size() >= 3 && lower(key[0]) == 'c' && lower(key[1]) == 'p') {
+    const char third = lower(key[2]);
+    return third == 't' || third == 'm' || third == 'a' || third == 'l';
+  }
+  return lower(key[0]) == 'e' || lower(key[0]) == 's';
+}
+
 }  // namespace
 
 KeyClass ClassifyKey(std::string_view key) {
+  if (!MayMatch(key)) return KeyClass::kOther;
   for (const KeyName& name : kKeyNames) {
     if (Matches(key, name)) return name.group;
   }
