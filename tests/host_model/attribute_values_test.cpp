@@ -587,3 +587,46 @@ TEST(NumberObjects, EveryShapeReadsChangesAndSavesAsTheObjectItIs) {
     EXPECT_TRUE(CzeProject::FromJson(saved, "again.json", &error)) << error;
   }
 }
+
+// Once the process holds as many units and currency texts as number
+// objects can name, the objects with new texts stay objects: every one
+// reads and saves as before, and a new units text given to a number object
+// held compact makes it an object.
+TEST(NumberObjects, UnitsBeyondWhatTheCompactFormNamesStayObjects) {
+  constexpr int kUnits = 2200;  // more than the process can name
+  std::string attributes;
+  for (int i = 0; i < kUnits; ++i) {
+    attributes += (i ? ",\n" : "") + std::string("        \"A") + std::to_string(i) +
+                  "\": {\n          \"value\": " + std::to_string(i) +
+                  ",\n          \"units\": \"U" + std::to_string(i) + "\"\n        }";
+  }
+  const std::string json =
+      "{\n  \"areas\": [\n    {\n      \"name\": \"A\",\n"
+      "      \"attributes\": {\n" +
+      attributes + "\n      }\n    }\n  ]\n}\n";
+  std::string error;
+  auto project = CzeProject::FromJson(json, "in.json", &error);
+  ASSERT_TRUE(project) << error;
+  EXPECT_EQ(project->ToJson(), json);
+  CzeProjectObject area("A", kClassArea, *project, 0);
+  for (const int i : {0, kUnits - 1}) {
+    CzeString text;
+    ASSERT_TRUE(area.GetValue(("A" + std::to_string(i)).c_str(), text));
+    EXPECT_EQ(text.Str(), std::to_string(i) + ", U" + std::to_string(i));
+  }
+  ASSERT_TRUE(area.SetValue("A0", 5.5, "NEW UNITS", 0));
+  ASSERT_TRUE(area.SetValue("A1", 6.5, "", 0));
+  std::string expected = json;
+  const auto change = [&](const std::string& from, const std::string& to) {
+    expected.replace(expected.find(from), from.size(), to);
+  };
+  change("\"value\": 0,\n          \"units\": \"U0\"",
+         "\"value\": 5.5,\n          \"units\": \"NEW UNITS\"");
+  change("\"value\": 1,", "\"value\": 6.5,");
+  EXPECT_EQ(project->ToJson(), expected);
+  double number = 0;
+  char units[32] = "";
+  ASSERT_TRUE(area.GetValue("A0", number, units));
+  EXPECT_EQ(number, 5.5);
+  EXPECT_STREQ(units, "NEW UNITS");
+}
