@@ -62,32 +62,36 @@ std::string UnsoundText(std::string_view text, bool isName) {
 }
 
 // The first member (in file order) that repeats the exact name of an
-// earlier member of its object, or null (`order` is scratch). Objects of a handful of members
-// are compared pair by pair; larger ones through their names sorted.
+// earlier member of its object, or null (`order` is scratch). The members'
+// names are the store's texts (ValueStore::Name), one for each spelling, so
+// names are alike exactly when their addresses are. Objects of a handful of
+// members are compared pair by pair; larger ones through their names
+// sorted by address.
 const Value* Repeated(Value* const* members, std::size_t count, std::vector<std::size_t>& order) {
   constexpr std::size_t kPairwise = 16;
   if (count <= kPairwise) {
     for (std::size_t i = 1; i < count; ++i) {
       for (std::size_t j = 0; j < i; ++j) {
-        if (members[i]->Key() == members[j]->Key()) return members[i];
+        if (members[i]->keyData == members[j]->keyData) return members[i];
       }
     }
     return nullptr;
   }
   order.resize(count);
   for (std::size_t i = 0; i < count; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [members](std::size_t a, std::size_t b) {
-    const std::string_view x = members[a]->Key();
-    const std::string_view y = members[b]->Key();
-    return x < y || (x == y && a < b);
+  const auto name = [members](std::size_t at) {
+    return reinterpret_cast<std::uintptr_t>(members[at]->keyData);
+  };
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return name(a) < name(b) || (name(a) == name(b) && a < b);
   });
   // In a run of equal names the second is that name's first repeat.
   std::size_t first = count;
   for (std::size_t i = 1; i < count; ++i) {
     const std::size_t at = order[i];
     const std::size_t before = order[i - 1];
-    const bool startsRun = i < 2 || members[order[i - 2]]->Key() != members[before]->Key();
-    if (startsRun && members[at]->Key() == members[before]->Key()) first = std::min(first, at);
+    const bool startsRun = i < 2 || name(order[i - 2]) != name(before);
+    if (startsRun && name(at) == name(before)) first = std::min(first, at);
   }
   return first < count ? members[first] : nullptr;
 }
