@@ -6,7 +6,11 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "values.h"
 
 namespace zecli {
 
@@ -89,12 +93,82 @@ void WriteHeading(CzeScale& scale, const CardSlot& card) {
   scale.AddToReport(0);
 }
 
+// The module's decisions on the cards of one list: each field held at a
+// card limit, told just before the card it belongs to, is made a row once
+// that card's own decision names the card.
+class HeldCardFields final : public IzeScaleObserver {
+ public:
+  HeldCardFields(const CardSlot& card, const ChangeSink& held)
+      : m_card(card), m_held(held), m_cards(card.slot.List().Items()) {}
+
+  void Decided(const ZeDecision& decision) override {
+    if (decision.kind != ZeObjectKind::kCardList) return;
+    if (decision.status == ZeDecisionStatus::kHeldMin ||
+        decision.status == ZeDecisionStatus::kHeldMax) {
+      ChangeRow& row = m_pending.emplace_back();
+      row.status = decision.status == ZeDecisionStatus::kHeldMin ? ChangeStatus::HeldMin
+                                                                 : ChangeStatus::HeldMax;
+      row.attribute.assign(decision.attribute);
+      if (decision.before.hasNumber) row.oldNumber = decision.before.number;
+      if (decision.after.hasNumber) row.newNumber = decision.after.number;
+      if (decision.hasLaw) row.lawValue = decision.lawValue;
+      if (decision.hasLimit) row.limit = decision.limit;
+      return;
+    }
+    if (m_pending.empty()) return;
+    // The card's place: the first card of the list with its old line after
+    // the card named last.
+    const std::string_view old = decision.before.text;
+    std::size_t at = m_next;
+    while (at < m_cards.size() && m_cards[at] != old) ++at;
+    if (at < m_cards.size()) m_next = at + 1;
+    for (auto& row : m_pending) {
+      row.area = m_card.area;
+      row.object = m_card.areaCards ? m_card.area : m_card.object.ObjectName();
+      row.attribute = m_card.attribute + " card " +
+                      (at < m_cards.size() ? std::to_string(at + 1) : std::string("?")) + " " +
+                      row.attribute;
+      if (row.oldNumber) row.oldValue = ExactNumber(*row.oldNumber);
+      if (row.newNumber) row.newValue = ExactNumber(*row.newNumber);
+      row.note.assign(old.substr(0, old.find_last_not_of(' ') + 1));
+      m_held(row);
+    }
+    m_pending.clear();
+  }
+
+ private:
+  const CardSlot& m_card;
+  const ChangeSink& m_held;
+  std::vector<std::string> m_cards;  // the list's cards as they were
+  std::size_t m_next = 0;
+  std::vector<ChangeRow> m_pending;
+};
+
+// The context's observer for the life of the object.
+class ObserverInPlace {
+ public:
+  ObserverInPlace(CzeScale& scale, IzeScaleObserver* observer)
+      : m_scale(scale), m_previous(scale.m_pObserver) {
+    scale.m_pObserver = observer;
+  }
+  ~ObserverInPlace() { m_scale.m_pObserver = m_previous; }
+  ObserverInPlace(const ObserverInPlace&) = delete;
+  ObserverInPlace& operator=(const ObserverInPlace&) = delete;
+
+ private:
+  CzeScale& m_scale;
+  IzeScaleObserver* m_previous;
+};
+
 }  // namespace
 
-CardOutcome ScaleProjectCards(CzeScale& scale, CzeProject& project, const JobInputs& inputs) {
+CardOutcome ScaleProjectCards(CzeScale& scale, CzeProject& project, const JobInputs& inputs,
+                              const ChangeSink& held) {
   CardOutcome outcome;
   ForEachCardSlot(project, inputs, [&](CardSlot& card) {
     WriteHeading(scale, card);
+    HeldCardFields fields(card, held);
+    const ObserverInPlace observer(scale, held ? &fields : nullptr);
     if (card.areaCards) {
       scale.ScaleAreaCards(card.slot, card.factor);
     } else {

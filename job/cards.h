@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "changes.h"
 #include "inputs.h"
 #include "ze_scale.h"
 
@@ -27,7 +28,12 @@ struct CardOutcome {
 // a factor other than 1, and of its components, with the area's factor:
 // each is handed to ScaleAreaCards or ScaleCards under its heading, stored
 // back and committed. A relocation (factor 1) leaves cards alone.
-CardOutcome ScaleProjectCards(CzeScale& scale, CzeProject& project, const JobInputs& inputs);
+// A field held at a card limit (the module tells it) is a row of `held`:
+// the component (or the area, for area cards) and, as attribute, the list,
+// the card's place in it and the field ("CpCards card 2 diameter"), the
+// card as it was in the note.
+CardOutcome ScaleProjectCards(CzeScale& scale, CzeProject& project, const JobInputs& inputs,
+                              const ChangeSink& held);
 
 // Warnings for card options that will do nothing: a relocation, or a name
 // that no area or component the job scales holds as a list.

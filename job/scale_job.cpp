@@ -124,13 +124,14 @@ std::unique_ptr<KORVAN_ANALYZER> FactorRecord(const std::vector<AreaFactor>& fac
 
 // The card records, after the module's pass, with the card limits record
 // in place for them. Its units are those the module read from projinfo.
-void ScaleCards(const JobInputs& inputs, CzeScale& scale, JobOutcome& outcome) {
+void ScaleCards(const JobInputs& inputs, CzeScale& scale, JobOutcome& outcome,
+                const ChangeSink& held) {
   std::unique_ptr<CCardLimits> limits;
   if (inputs.cardLimitsFile) {
     limits = std::make_unique<CCardLimits>(inputs.cardLimitsFile->c_str(), scale.m_szUnits);
   }
   scale.m_pCardLimits = limits.get();
-  outcome.cards = ScaleProjectCards(scale, *inputs.project, inputs);
+  outcome.cards = ScaleProjectCards(scale, *inputs.project, inputs, held);
   scale.m_pCardLimits = nullptr;
 }
 
@@ -144,12 +145,13 @@ bool Scale(const Description& options, JobInputs& inputs, JobOutcome& outcome,
   if (!scale.IsValid()) return false;
   const bool json = options.changesFormat == zejob::ChangesFormat::kJsonLines;
   table.emplace(inputs.changesFile, json ? ChangesFormat::Json : ChangesFormat::Csv);
-  ChangeRows rows([&](const ChangeRow& row) {
+  const ChangeSink addRow = [&](const ChangeRow& row) {
     table->Write(row);
     outcome.changes.Add(row);
     if (outcome.onRow) outcome.onRow(row);
     outputs.Add(row);
-  });
+  };
+  ChangeRows rows(addRow);
   // The rows, and all that takes them (the host's sink too), are made on
   // the relay's thread while the pass goes on; where it has none, on this
   // one.
@@ -172,7 +174,8 @@ bool Scale(const Description& options, JobInputs& inputs, JobOutcome& outcome,
   relay.Finish();
   rows.Finish();
   scale.m_pObserver = nullptr;
-  ScaleCards(inputs, scale, outcome);
+  // A card field held at a card limit has its row after the module's.
+  ScaleCards(inputs, scale, outcome, addRow);
   outcome.errorLines = scale.m_nErrors;
   // A report that could not be written whole (a full disk, /dev/full, a
   // name too long to create) fails the job, before anything is saved.

@@ -100,7 +100,12 @@ enum class ZeDecisionStatus : std::int32_t {
 //   stream               the stream's name
 //   simulator object     "<case> / <object>"
 //   raw material, product  the entry's name
-//   card list            empty: the host that handed the list knows it
+//   card list            empty: the host that handed the list knows it. A
+//                        card's decision has its old and new line as
+//                        values; a field of it held at a card limit
+//                        ("diameter", "length" of an NB32 card) is told
+//                        just before the card's own decision, as held at
+//                        the minimum or maximum with the law's value
 enum class ZeObjectKind : std::int32_t {
   kArea,
   kComponent,

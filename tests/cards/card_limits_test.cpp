@@ -176,4 +176,54 @@ TEST(CardLimitsTest, PipeCardsAreHeldAtTheirLimits) {
   job.ctx.m_pCardLimits = nullptr;
 }
 
+// Each field held at a card limit is told, at the minimum or the maximum,
+// with the law's value and the limit, just before the decision of the card
+// it belongs to.
+TEST(CardLimitsTest, AHeldFieldIsToldBeforeItsCard) {
+  struct Recorder : IzeScaleObserver {
+    std::vector<std::string> seen;
+    void Decided(const ZeDecision& d) override {
+      std::string line =
+          std::to_string(static_cast<int>(d.status)) + " " + std::string(d.attribute) + " " +
+          (d.before.hasNumber ? std::to_string(d.before.number) : std::string(d.before.text)) +
+          " -> " + (d.after.hasNumber ? std::to_string(d.after.number) : std::string("text"));
+      if (d.hasLaw) line += " law " + std::to_string(d.lawValue);
+      if (d.hasLimit) line += " limit " + std::to_string(d.limit);
+      seen.push_back(line);
+    }
+  } recorder;
+  CardJob job({});
+  zetest::ScopedKeyData file(kLimitsPath, kLimits);
+  CCardLimits limits(kLimitsPath, "I-P");
+  job.ctx.m_pCardLimits = &limits;
+  job.ctx.m_pObserver = &recorder;
+  // 30 snaps to 54, above 48; 2 x 0.01^0.3 is 0.502, which snaps to 0.5,
+  // below 1; the old value 0.8 below it too is left as the law gave it.
+  const std::string cards[] = {Card("NB32", {{9, "30"}, {13, "20"}}),
+                               Card("NB32", {{9, "2"}, {13, "20"}}),
+                               Card("NB32", {{9, "0.8"}, {13, "20"}})};
+  const double factors[] = {3, 0.01, 0.01};
+  for (int i = 0; i < 3; ++i) {
+    char oldCard[512];
+    char newCard[512];
+    text_copy(oldCard, cards[i]);
+    job.ctx.ScaleEachCard(oldCard, newCard, factors[i]);
+  }
+  const auto held = [](int status, const char* rest) { return std::to_string(status) + rest; };
+  const int max = static_cast<int>(ZeDecisionStatus::kHeldMax);
+  const int min = static_cast<int>(ZeDecisionStatus::kHeldMin);
+  const std::string scaled = std::to_string(static_cast<int>(ZeDecisionStatus::kScaled)) + "  ";
+  EXPECT_EQ(recorder.seen,
+            (std::vector<std::string>{
+                held(max, " diameter 30.000000 -> 48.000000 law 54.000000 limit 48.000000"),
+                scaled + cards[0] + " -> text",
+                held(min, " diameter 2.000000 -> 1.000000 law 0.500000 limit 1.000000"),
+                scaled + cards[1] + " -> text",
+                held(min, " diameter 0.800000 -> 0.500000 law 0.500000 limit 1.000000"),
+                scaled + cards[2] + " -> text",
+            }));
+  job.ctx.m_pObserver = nullptr;
+  job.ctx.m_pCardLimits = nullptr;
+}
+
 }  // namespace

@@ -77,6 +77,40 @@ TEST_F(CliTest, CardsAreScaledWithTheirAreasFactorAndStoredBack) {
       << errors;
 }
 
+// A card field held at a card limit is in the change table and the
+// summary's held list by its component, list, card and field, from the
+// module's decision on it; the card as it was is the row's note.
+TEST_F(CliTest, ACardFieldHeldAtACardLimitIsNamedByItsComponentAndCard) {
+  const struct {
+    const char* factor;
+    std::vector<std::string> held;  // the summary's lines
+    std::vector<std::string> rows;  // of scale.csv
+  } cases[] = {
+      {"1.5",
+       {"  DAT REACTOR   R-201 CpCards card 2 diameter: the law gave 14, above the maximum 10; 10 "
+        "kept (held-max)\n"},
+       {"AREA    REACTION,DAT REACTOR   R-201,CpCards card 2 diameter,10,10,,,,held-max,14,10,"
+        "NB32    10.0 60  SS TRANSFER LINE\r\n"}},
+      {"1e-8",
+       {"  DAT REACTOR   R-201 CpCards card 1 length: the law gave 0.478, below the minimum 1; 1 "
+        "kept (held-min)\n",
+        "  DCP CENTRIF   P-201 CpCards card 2 length: the law gave 0.159, below the minimum 1; 1 "
+        "kept (held-min)\n"},
+       {"AREA    REACTION,DAT REACTOR   R-201,CpCards card 1 length,120,1,,,,held-min,0.478,1,"
+        "NB32    4.0 120  CS FEED LINE\r\n",
+        "AREA    REACTION,DCP CENTRIF   P-201,CpCards card 2 length,40,1,,,,held-min,0.159,1,"
+        "NB32    3.0  40  CS SEAL FLUSH\r\n"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(work / "out");
+    const Outcome run = Scale(CardJob({"-f", c.factor, "--show-errors", "-o", "out"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& line : c.held) EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+    const std::string table = zetest::ReadFile(work / "out" / "scale.csv");
+    for (const auto& row : c.rows) EXPECT_NE(table.find(row), std::string::npos) << table;
+  }
+}
+
 TEST_F(CliTest, ARelocationLeavesCardsAlone) {
   const json before = Saved(plant);
 

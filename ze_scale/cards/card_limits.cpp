@@ -2,6 +2,7 @@
 // for card fields, by card kind and field, in two sets of units.
 #include <cstring>
 
+#include "cards/card_limits.h"
 #include "context/report_line.h"
 #include "keydata32.h"
 #include "textnum32.h"
@@ -74,16 +75,26 @@ int CCardLimits::LookupNumber(const char* section, const char* key, double* numb
 
 int CCardLimits::CheckLimits(const char* section, const char* key, double oldValue,
                              double* newValue) {
+  return zescale::CheckCardLimit(*this, section, key, oldValue, newValue).within ? 1 : 0;
+}
+
+namespace zescale {
+
+CardLimitCheck CheckCardLimit(CCardLimits& limits, const char* section, const char* key,
+                              double oldValue, double* newValue) {
   LimitItems items = {};
-  if (newValue == nullptr || !ReadLimitItems(*this, section, key, items)) return 1;
+  CardLimitCheck check;
+  if (newValue == nullptr || !ReadLimitItems(limits, section, key, items)) return check;
   double limit = 0;
   // Strict comparisons: a value equal to a limit is within it. A value that
   // was beyond the limit before scaling is left as it is.
   if (ReadNumberItem(items[0], &limit) && limit > *newValue) {
     if (oldValue >= limit) *newValue = limit;
-    return 0;
+    return {false, true, limit};
   }
-  if (!ReadNumberItem(items[1], &limit) || !(limit < *newValue)) return 1;
+  if (!ReadNumberItem(items[1], &limit) || !(limit < *newValue)) return check;
   if (oldValue <= limit) *newValue = limit;
-  return 0;
+  return {false, false, limit};
 }
+
+}  // namespace zescale

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cards/card_limits.h"
 #include "context/decisions.h"
 #include "context/report_line.h"
 #include "object_names.h"
@@ -33,13 +34,34 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // The card limits of an NB32 field; an error line when the value is beyond
-// one. Without a card limits record every value is within limits.
+// one, and the field told as held at it. Without a card limits record
+// every value is within limits.
 void CheckCardLimits(CzeScale& ctx, const char* key, const char* message, double original,
                      double* value) {
   if (ctx.m_pCardLimits == nullptr) return;
-  if (ctx.m_pCardLimits->CheckLimits("NB32", key, original, value)) return;
+  const double law = *value;
+  const CardLimitCheck check = CheckCardLimit(*ctx.m_pCardLimits, "NB32", key, original, value);
+  if (check.within) return;
   FormatLine(ctx, message, original);
   ctx.AddToReport(1);
+  if (Observed(ctx)) {
+    // Told before the card it belongs to, which the card's own decision
+    // then names.
+    PlaceScope place(ctx);
+    place->kind = ZeObjectKind::kCardList;
+    place->name.clear();
+    DecisionValue before;
+    before.SetNumber(original, "");
+    DecisionValue after;
+    after.SetNumber(*value, "");
+    ZeDecision decision;
+    decision.hasLaw = true;
+    decision.lawValue = law;
+    decision.hasLimit = true;
+    decision.limit = check.limit;
+    Tell(ctx, check.belowMinimum ? ZeDecisionStatus::kHeldMin : ZeDecisionStatus::kHeldMax, key,
+         before, after, decision);
+  }
 }
 
 void ApplyStep(CzeScale& ctx, FieldStep step, double original, double* value) {
