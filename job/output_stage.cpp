@@ -28,14 +28,41 @@ fs::path Moved(const fs::path& path, const fs::path& from, const fs::path& to) {
   return (to / relative).lexically_normal();
 }
 
-// Copies a file by the kernel's copy call, which moves the bytes without
-// passing them through the process. Where that call stops short (a full
-// disk, a file-size limit, files it does not copy), the rest is copied byte
-// for byte, so that a failure tells its own reason rather than the one the
-// kernel copy call reports. Empty on success. The copy is not synced here:
-// the job saves over the project's copy (a save syncs what it writes), and
+// Copies the bytes of `in` to `out` by the kernel's copy call, which moves
+// them without passing them through the process. Where that call stops
+// short (a full disk, a file-size limit, files it does not copy), the rest
+// is copied byte for byte, so that a failure tells its own reason rather
+// than the one the kernel copy call reports. 0 or the errno of the failure.
+int CopyBytes(int in, int out) {
+  // Both files' offsets move by what the call copied; the loop below goes
+  // on from there.
+  constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kMostAtOnce, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : 0;
+    if (const int error =
+            ffile_write_all(out, std::string_view(buffer, static_cast<std::size_t>(n)));
+        error != 0) {
+      return error;
+    }
+  }
+}
+
+// Makes `to` a new file with the permissions of `from` (less the umask),
+// and with its bytes unless `empty`: an empty one stands in the place of a
+// copy that the job's save replaces (see Finish). Empty on success, else
+// the reason; `made` tells the file made. The copy is not synced here: the
+// job saves over the project's copy (a save syncs what it writes), and
 // Finish syncs the copies before the folder is put in place.
-std::string CopyFile(const fs::path& from, const fs::path& to) {
+std::string CopyFile(const fs::path& from, const fs::path& to, bool empty,
+                     struct stat* made = nullptr) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return from.string() + ": " + std::strerror(errno);
   struct stat info {};
@@ -46,26 +73,24 @@ std::string CopyFile(const fs::path& from, const fs::path& to) {
     ::close(in);
     return std::strerror(error);
   }
-  // Both files' offsets move by what the call copied; the loop below goes
-  // on from there.
-  constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
-  for (;;) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kMostAtOnce, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+  int error = empty ? 0 : CopyBytes(in, out);
+  if (made != nullptr && ::fstat(out, made) != 0 && error == 0) error = errno;
+  if (::close(out) != 0 && error == 0) error = errno;
+  ::close(in);
+  return error == 0 ? std::string() : std::strerror(error);
+}
+
+// Gives the file at `to`, made empty by CopyFile, the bytes of `from`.
+std::string FillCopy(const fs::path& from, const fs::path& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return from.string() + ": " + std::strerror(errno);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return std::strerror(error);
   }
-  char buffer[64 * 1024];
-  int error = 0;
-  for (;;) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) error = errno;
-      break;
-    }
-    error = ffile_write_all(out, std::string_view(buffer, static_cast<std::size_t>(n)));
-    if (error != 0) break;
-  }
+  int error = CopyBytes(in, out);
   if (::close(out) != 0 && error == 0) error = errno;
   ::close(in);
   return error == 0 ? std::string() : std::strerror(error);
@@ -118,7 +143,7 @@ OutputStage::~OutputStage() {
   fs::remove_all(m_staged, ignored);
 }
 
-bool OutputStage::Begin(JobInputs& inputs, std::string* fault) {
+bool OutputStage::Begin(JobInputs& inputs, bool saves, std::string* fault) {
   m_final = *inputs.outputFolder;
   const fs::path parent = m_final.parent_path();
   std::error_code ec;
@@ -137,15 +162,19 @@ bool OutputStage::Begin(JobInputs& inputs, std::string* fault) {
   kill_point("output: folder made");
   const fs::path project = m_staged / inputs.projectFile.filename();
   // The folder of a dry run holds its reports; the project, which is not
-  // saved, is not copied there.
+  // saved, is not copied there. Where the job saves, the save replaces the
+  // project's copy as a save replaces any project file, keeping that file's
+  // permissions: the copy is made empty, with those (should no save replace
+  // it after all, Finish gives it its bytes).
   std::string failed;
   if (!inputs.temporaryOutput) {
-    failed = CopyFile(inputs.projectFile, project);
+    if (saves) m_source = inputs.projectFile;
+    failed = CopyFile(inputs.projectFile, project, saves, &m_placed);
     m_copies = {project};
   }
   kill_point("output: project copied");
   if (failed.empty() && fs::exists(inputs.projinfo, ec)) {
-    failed = CopyFile(inputs.projinfo, m_staged / "projinfo");
+    failed = CopyFile(inputs.projinfo, m_staged / "projinfo", false);
     m_copies.push_back(m_staged / "projinfo");
   }
   if (!failed.empty()) {
@@ -175,6 +204,18 @@ void OutputStage::Restore(JobInputs& inputs) const {
 
 bool OutputStage::Finish(std::string* fault) {
   if (m_staged.empty()) return true;
+  // The project's copy still the empty file Begin made (a run that saved
+  // nothing): it gets the project's bytes now.
+  if (!m_copies.empty() && !m_source.empty()) {
+    struct stat now {};
+    if (::stat(m_copies.front().c_str(), &now) == 0 && now.st_dev == m_placed.st_dev &&
+        now.st_ino == m_placed.st_ino) {
+      if (const std::string failed = FillCopy(m_source, m_copies.front()); !failed.empty()) {
+        *fault = m_final.string() + ": the project cannot be copied there: " + failed;
+        return false;
+      }
+    }
+  }
   for (const auto& copy : m_copies) {
     if (const int error = ffile_sync(copy.c_str()); error != 0) {
       *fault = m_final.string() + ": the project cannot be copied there: " + std::strerror(error);

@@ -4,6 +4,8 @@
 // the temporary folder, which the next job there removes.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,15 +29,17 @@ class OutputStage {
   // Makes the temporary folder ".<DIR name>.ze-output-<process id>.XXXXXX"
   // beside DIR (removing those of dead jobs first; with the modes of DIR
   // when it is there, else those of a new folder), copies project.json
-  // (but for the folder of a dry run) and projinfo into it, and points the job's folder, the
-  // report, the change table, the page, the workbook and the project's save there. False with the
-  // fault otherwise (nothing left behind).
-  bool Begin(JobInputs& inputs, std::string* fault);
+  // (but for the folder of a dry run; for a job that `saves` it, an empty
+  // file the save replaces) and projinfo into it, and points the job's folder, the
+  // report, the change table, the page, the workbook and the project's save
+  // there. False with the fault otherwise (nothing left behind).
+  bool Begin(JobInputs& inputs, bool saves, std::string* fault);
   // Points the inputs back at DIR, for what is recorded and shown.
   void Restore(JobInputs& inputs) const;
   // The folder the job writes in now.
   const std::filesystem::path& Folder() const { return m_staged; }
-  // Syncs the copies to the disk and renames the temporary folder into
+  // Gives the project's copy its bytes if no save replaced it, syncs the
+  // copies to the disk and renames the temporary folder into
   // place as DIR.
   bool Finish(std::string* fault);
 
@@ -43,6 +47,8 @@ class OutputStage {
   std::filesystem::path m_final;
   std::filesystem::path m_staged;
   std::vector<std::filesystem::path> m_copies;  // of project.json and projinfo
+  std::filesystem::path m_source;               // the project, whose copy is made empty
+  struct stat m_placed {};                      // the project's copy as Begin made it
   bool m_finished = false;
 };
 

@@ -268,7 +268,7 @@ int RunSteps(const Description& options, const zejob::Sinks& sinks, JobInputs& i
   OutputStage stage;
   if (inputs.outputFolder) {
     const auto start = Clock::now();
-    if (!stage.Begin(inputs, fault)) return 1;
+    if (!stage.Begin(inputs, !options.dryRun, fault)) return 1;
     outcome.loadSeconds += SecondsSince(start);
   }
   // What the job writes in its stage goes with the stage; what it writes

@@ -156,6 +156,27 @@ TEST_F(CliTest, OutputRunsOnACopyAndLeavesTheSourceUntouched) {
                 "  project:            runs/x1.5/project.json (saved)\n");
 }
 
+// The project's copy in an output folder: the saved project where the job
+// saves, the project's bytes where it does not (a dry run), either way with
+// the permissions of the project file.
+TEST_F(CliTest, TheOutputFolderHoldsTheProjectWithItsPermissions) {
+  fs::permissions(plant / "project.json", static_cast<fs::perms>(0640));
+  const std::string source = zetest::ReadFile(plant / "project.json");
+
+  const Outcome dry = Scale(Job({"-f", "1.5", "--dry-run", "--output", "dry", "-q"}));
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(zetest::ReadFile(work / "dry" / "project.json"), source);
+  EXPECT_EQ(fs::status(work / "dry" / "project.json").permissions(), static_cast<fs::perms>(0640));
+
+  const Outcome saved = Scale(Job({"-f", "1.5", "--output", "saved", "-q"}));
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const json project = LoadJson(work / "saved" / "project.json");
+  EXPECT_EQ(Component(project, "CW-401").at("attributes").at("CpPipeDiameter").at("value"), 16);
+  EXPECT_EQ(fs::status(work / "saved" / "project.json").permissions(),
+            static_cast<fs::perms>(0640));
+  EXPECT_EQ(zetest::ReadFile(plant / "project.json"), source);
+}
+
 TEST_F(CliTest, FactorOneRelocatesWithTheMmFactor) {
   const Outcome run = Scale(Job({"--factor", "1", "--mm", "1.15", "--output", "reloc"}));
 

@@ -213,8 +213,9 @@ TEST_F(ReliabilityTest, AReportOrSaveThatCannotBeWrittenFailsTheJobAndKeepsThePr
       {"", Job({"-f", "1.5", "-q", "--report", "/dev/full"}), "No space left on device"},
       {"", Job({"-f", "1.5", "-q", "--report", std::string(300, 'r') + ".rep"}),
        "the report cannot be created"},
-      {"trap '' XFSZ; ulimit -f 50; ", Job({"-f", "1.5", "-q", "-o", "out"}),
-       "the project cannot be copied there: File too large"},
+      // In an output folder, whichever file first goes beyond the limit (the
+      // change table, the saved project) fails the job.
+      {"trap '' XFSZ; ulimit -f 50; ", Job({"-f", "1.5", "-q", "-o", "out"}), "File too large"},
   };
   for (const Full& c : cases) {
     SCOPED_TRACE(c.says);
