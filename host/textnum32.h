@@ -155,16 +155,6 @@ constexpr char text_fold_case(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// True when `a` and `b` are equal without regard to ASCII letter case. Names
-// mostly differ in length or in their first letter, or are spelled alike:
-// those are told before the letters are folded one by one.
-inline bool text_equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.empty()) return true;
-  if (text_fold_case(a.front()) != text_fold_case(b.front())) return false;
-  return std::memcmp(a.data(), b.data(), a.size()) == 0 || text_compare_nocase(a, b) == 0;
-}
-
 namespace textnum_detail {
 
 // Eight bytes with their ASCII capitals lowered, all at once: a byte whose
@@ -180,6 +170,32 @@ constexpr std::uint64_t FoldedWord(std::uint64_t word) {
 }
 
 }  // namespace textnum_detail
+
+// True when `a` and `b` are equal without regard to ASCII letter case. Names
+// mostly differ in length or in their first letter, or are spelled alike:
+// those are told before the letters are compared, eight at a time with
+// their capitals lowered where the bytes differ (names of one length and
+// first letter, "CpTotalCost" and "CpLaborCost", are told apart in a word
+// or two, with no call).
+inline bool text_equal_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  if (text_fold_case(a.front()) != text_fold_case(b.front())) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y && textnum_detail::FoldedWord(x) != textnum_detail::FoldedWord(y)) return false;
+  }
+  if (i == a.size()) return true;
+  std::uint64_t x = 0;
+  std::uint64_t y = 0;
+  std::memcpy(&x, a.data() + i, a.size() - i);
+  std::memcpy(&y, b.data() + i, a.size() - i);
+  return x == y || textnum_detail::FoldedWord(x) == textnum_detail::FoldedWord(y);
+}
 
 // A hash of the case-folded bytes, eight at a time: texts that
 // text_equal_nocase finds equal hash alike. The low bits, which pick a

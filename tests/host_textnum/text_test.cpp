@@ -168,6 +168,19 @@ TEST(EqualNocase, AgreesWithItsHash) {
       {"\xC1", "A", false},
       {"@[`{", "`{@[", false},
       {"twelve bytes", "twelve bytez", false},
+      // One length and first letter: told apart in the first eight bytes,
+      // in the next eight, or in the bytes after them; alike but for case
+      // in each of those.
+      {"CpTotalCost", "CpLaborCost", false},
+      {"CpMaterialCostA", "CpMaterialCostB", false},
+      {"CpMaterialCost12345678x", "CpMaterialCost12345678y", false},
+      {"CpMaterialCost12345678x", "CPMATERIALCOST12345678X", true},
+      {"CpPipeDiameter", "cpPIPEdiameter", true},
+      {"Cp\xC1"
+       "bcdefgh",
+       "Cp\xE1"
+       "bcdefgh",
+       false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(text_equal_nocase(c.a, c.b), c.equal) << c.a << " / " << c.b;
@@ -184,6 +197,11 @@ TEST(EqualNocase, AgreesWithItsHash) {
     const std::string eight(8, byte);
     const std::string folded(8, text_fold_case(byte));
     EXPECT_EQ(text_hash_nocase(eight), text_hash_nocase(folded)) << c;
+    EXPECT_TRUE(text_equal_nocase(eight, folded)) << c;
+    // The byte with its 0x20 bit flipped is the same letter only for letters.
+    const std::string flipped(8, static_cast<char>(c ^ 0x20));
+    const bool letter = capital || (c >= 'a' && c <= 'z');
+    EXPECT_EQ(text_equal_nocase("x" + eight, "x" + flipped), letter) << c;
   }
 }
 
