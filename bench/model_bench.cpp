@@ -73,6 +73,16 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 
+// The save's text alone, made in memory: the writer of the document and,
+// where the process may use three CPUs or more, the threads that make the
+// long arrays' pieces (taskset sets how many).
+void BM_SaveText(benchmark::State& state) {
+  auto project = CzeProject::FromJson(PlantText(), "plant.json", nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(project->ToJson());
+  SetBytes(state);
+}
+BENCHMARK(BM_SaveText)->Unit(benchmark::kMillisecond);
+
 void BM_ScalePass(benchmark::State& state) {
   const fs::path folder = WorkFolder();
   for (auto _ : state) {
