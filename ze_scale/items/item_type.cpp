@@ -10,31 +10,37 @@ namespace zescale {
 namespace {
 
 // The text without the blanks, tabs and line ends at its end.
-std::string TrimmedEnd(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+std::string_view TrimmedEnd(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' ||
+                     text[end - 1] == '\n')) {
+    --end;
+  }
+  return text.substr(0, end);
 }
 
 }  // namespace
 
 ItemType ReadItemType(std::string_view objectName) {
   ItemType type;
-  type.code = TrimmedEnd(Characters(objectName, 0, kItemTypeLength));
+  type.code.assign(TrimmedEnd(Characters(objectName, 0, kItemTypeLength)));
   for (char& c : type.code) {
     if (c == '+' || c == '-') c = ' ';
   }
-  type.lookupCode = type.code;
-  type.classPart = TrimmedEnd(Characters(type.code, 4, 10));
-  switch (type.code.empty() ? '\0' : type.code[0]) {
+  const std::string_view code = type.code;
+  type.classPart.assign(TrimmedEnd(Characters(code, 4, 10)));
+  switch (code.empty() ? '\0' : code[0]) {
     case 'C':
       type.lookupCode = "Cost Known";
       break;
     case 'D':
     case 'E':
-      type.shortCode = TrimmedEnd(Characters(type.code, 1, 3));
+      type.lookupCode = type.code;
+      type.shortCode.assign(TrimmedEnd(Characters(code, 1, 3)));
       break;
     default:
-      type.shortCode = TrimmedEnd(Characters(type.code, 0, 4));
+      type.lookupCode = type.code;
+      type.shortCode.assign(TrimmedEnd(Characters(code, 0, 4)));
       break;
   }
   return type;
