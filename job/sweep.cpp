@@ -247,6 +247,10 @@ std::string RunFactor(const SweepDescription& description, const fs::path& outpu
   Sinks sinks;
   sinks.decision = [&tally](const Decision& decision) { tally.Add(decision); };
   sinks.message = [&run](std::string_view message) { run.messages.emplace_back(message); };
+  // What the job warns of as it runs (no projinfo) is told with its factor.
+  sinks.warning = [&run](const Fault& warning) {
+    run.messages.push_back("warning: " + FaultLine(warning));
+  };
   Result result;
   RunChecked(job, sinks, inputs, result);
   run.status = result.status;

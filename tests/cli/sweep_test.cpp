@@ -127,6 +127,25 @@ TEST_F(SweepTest, CostsFollowingAKnownExponentReadItBack) {
   EXPECT_TRUE(fs::exists(work / "out" / "curve.svg"));
 }
 
+// Each factor's job tells what it warns of as it runs with its factor, as
+// it tells the module's messages.
+TEST_F(SweepTest, AJobsWarningIsToldWithItsFactor) {
+  MakePlant(false);
+  fs::remove(work / "pumps" / "projinfo");
+  const Outcome run = Sweep({"--factors", "2:3:1", "--output", "out", "-j", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* factor : {"x2", "x3"}) {
+    EXPECT_NE(run.err.find(std::string("ze-scale sweep: ") + factor +
+                           ": File: projinfo cannot be opened\n"
+                           "ze-scale sweep: " +
+                           factor +
+                           ": warning: pumps/projinfo: no such file; the job ran in the units of "
+                           "measure I-P, the module's own when it finds none\n"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 TEST_F(SweepTest, AValueHeldFromAKnownFactorIsFoundInTheSummaryAndTheCurve) {
   MakePlant(true);
   const Outcome run = Sweep({"--factors", "0.5,1.5,2,3", "--output", "out"});
