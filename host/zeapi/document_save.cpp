@@ -76,6 +76,26 @@ class FileSink : public TextSink {
     return true;
   }
 
+  // The buffer itself is queued, and a written one given back.
+  bool TakeBuffer(std::string& buffer) override {
+    if (!m_thread.joinable()) return Write(buffer);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_queue.size() < kAhead || m_error != 0; });
+    if (m_error != 0) {
+      errno = m_error;
+      return false;
+    }
+    std::string next;
+    if (!m_spare.empty()) {
+      next = std::move(m_spare.back());
+      m_spare.pop_back();
+    }
+    m_queue.push_back(std::move(buffer));
+    buffer = std::move(next);
+    m_changed.notify_all();
+    return true;
+  }
+
   // Once every buffer taken is written: false if one could not be.
   bool Finish() {
     if (m_thread.joinable()) {

@@ -230,15 +230,16 @@ class Writer {
     }
     // An escape takes at most six bytes for one.
     const std::size_t most = level * 2 + name.size() * 6 + 4;
-    const bool kept = most <= sizeof m_buffer / 4;
-    if (kept && sizeof m_buffer - m_used < most) Flush();
+    const bool kept = most <= kBufferSize / 4;
+    if (kept && kBufferSize - m_used < most) Flush();
     const std::size_t start = m_used;
     Indent(level);
     Put('"');
     Escaped(name);
     Put("\": ");
     if (kept)
-      head = {name.data(), name.size(), level, std::string(m_buffer + start, m_used - start)};
+      head = {name.data(), name.size(), level,
+              std::string(m_buffer.data() + start, m_used - start)};
   }
 
   void WriteNumber(const Value& value) {
@@ -328,22 +329,28 @@ class Writer {
   }
 
   void Put(char c) {
-    if (m_used == sizeof m_buffer) Flush();
+    if (m_used == kBufferSize) Flush();
     m_buffer[m_used++] = c;
   }
   void Put(std::string_view text) {
-    if (text.size() > sizeof m_buffer - m_used) {
+    if (text.size() > kBufferSize - m_used) {
       Flush();
-      if (text.size() > sizeof m_buffer) {
+      if (text.size() > kBufferSize) {
         m_failed = m_failed || !m_sink.Take(text);
         return;
       }
     }
-    std::memcpy(m_buffer + m_used, text.data(), text.size());
+    std::memcpy(m_buffer.data() + m_used, text.data(), text.size());
     m_used += text.size();
   }
   bool Flush() {
-    if (m_used > 0 && !m_failed) m_failed = !m_sink.Take(std::string_view(m_buffer, m_used));
+    if (m_used > 0 && !m_failed) {
+      // The buffer is handed over whole where the sink keeps it (the file's
+      // writing thread), and another comes back, rather than copied.
+      m_buffer.resize(m_used);
+      m_failed = !m_sink.TakeBuffer(m_buffer);
+      m_buffer.resize(kBufferSize);
+    }
     m_used = 0;
     return !m_failed;
   }
@@ -360,7 +367,8 @@ class Writer {
   TextSink& m_sink;
   std::vector<Head> m_heads = std::vector<Head>(kHeads);
   std::vector<std::array<std::string, 3>> m_measureHeads;
-  char m_buffer[64 * 1024];
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  std::string m_buffer = std::string(kBufferSize, '\0');
   std::size_t m_used = 0;
   bool m_failed = false;
 };

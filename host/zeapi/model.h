@@ -254,6 +254,9 @@ class TextSink {
   virtual ~TextSink() = default;
   // False when the text cannot be taken (the save then stops).
   virtual bool Take(std::string_view text) = 0;
+  // Takes the whole of `buffer`; a sink that keeps it gives back another
+  // (of any size and contents) in its place. By default its text is taken.
+  virtual bool TakeBuffer(std::string& buffer) { return Take(buffer); }
 };
 // Writes the text Save() writes into `sink`; false when the sink failed.
 bool WriteDocument(const Document& doc, TextSink& sink);
