@@ -75,7 +75,7 @@ Attributes& Node::WritableAttributes() {
 }
 
 Node& Document::NewNode(Kind kind, Node* parent, Value& json) {
-  Node& node = nodes.emplace_back();
+  Node& node = nodes.Add();
   node.doc = this;
   node.json = &json;
   node.parent = parent;

@@ -54,9 +54,9 @@ class NameIndex {
  private:
   std::ptrdiff_t Look(const Value& members, std::string_view name) const;
   void Place(const Value& members, std::size_t position);
-  std::vector<std::uint32_t> m_slots;  // 0: empty; otherwise position + 1
-  std::size_t m_count = 0;
-  mutable std::ptrdiff_t m_lastFound = -1;  // forgotten when members move (Build)
+  std::vector<std::uint32_t> m_slots;     // 0: empty; otherwise position + 1
+  std::uint32_t m_count = 0;              // an object has at most 2^32 - 1 members (Value::size)
+  mutable std::int32_t m_lastFound = -1;  // forgotten when members move (Build); -1: none
 };
 
 // An attributes object of a node and its index; `members` is null until the
@@ -147,7 +147,7 @@ struct Node {
 };
 
 // A large project has some hundred thousand nodes.
-static_assert(sizeof(Node) <= 160, "keep the node's small members together");
+static_assert(sizeof(Node) <= 152, "keep the node's small members together");
 
 // Lists the names of the set's entries of `kind` in file order; OpenEntry
 // then opens them by name, each once (see NameCursor).
@@ -157,6 +157,26 @@ Node* OpenEntry(const Node& set, Kind kind, std::string_view name);
 // The key a child is found by: bulks by id, items by class, simulator case
 // objects by class and name, entries by name.
 ChildKey KeyOf(const Node& child);
+
+// The nodes of a document, in blocks that never move (a deque's blocks of
+// 512 bytes hold three nodes and cost a tenth more).
+class NodeStore {
+ public:
+  Node& Add() {
+    if (m_blocks.empty() || m_used == m_blockSize) {
+      if (!m_blocks.empty() && m_blockSize < kMaxBlock) m_blockSize *= 2;
+      m_blocks.push_back(std::make_unique<Node[]>(m_blockSize));
+      m_used = 0;
+    }
+    return m_blocks.back()[m_used++];
+  }
+
+ private:
+  static constexpr std::size_t kMaxBlock = 1024;
+  std::vector<std::unique_ptr<Node[]>> m_blocks;
+  std::size_t m_blockSize = 16;  // a small project has few nodes
+  std::size_t m_used = 0;
+};
 
 enum class UnitsSet : unsigned char { Both, IP, Metric };
 
@@ -208,7 +228,7 @@ struct Document {
   // kRawText): their values hold the decoded text.
   std::unordered_map<const Value*, std::string_view> rawKeys;
   std::unordered_map<const Value*, std::string_view> rawTexts;
-  std::deque<Node> nodes;  // stable addresses
+  NodeStore nodes;
   Node* project = nullptr;
   std::vector<Node*> areas;
   NameCursor areaCursor;  // areas opened by name

@@ -58,7 +58,7 @@ std::ptrdiff_t NameIndex::Find(const Value& members, std::string_view name) cons
     return m_lastFound;
   }
   const std::ptrdiff_t found = Look(members, name);
-  if (found >= 0) m_lastFound = found;
+  if (found >= 0) m_lastFound = static_cast<std::int32_t>(found);
   return found;
 }
 
@@ -91,7 +91,7 @@ void NameIndex::Add(const Value& members, std::size_t position) {
     }
   }
   // A member just added is mostly read or written next.
-  m_lastFound = static_cast<std::ptrdiff_t>(position);
+  m_lastFound = static_cast<std::int32_t>(position);
 }
 
 void NameIndex::Place(const Value& members, std::size_t position) {
