@@ -151,9 +151,9 @@ struct Total {
 };
 
 // A cost of the whole project in one currency, before and after the job,
-// and the part of it the job visited (its rows in the change table); the
-// rest (areas without a factor, components no section reaches) was left as
-// it was.
+// and the part of it the job visited, whether or not a rule changed it; the
+// rest (areas without a factor, the own costs of components no section
+// reaches) was left as it was.
 struct ProjectTotal {
   std::string attribute;
   std::string currency;
