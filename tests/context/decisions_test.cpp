@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "context/decisions.h"
 #include "support/scale_job.h"
 #include "textnum32.h"
 
@@ -222,6 +223,52 @@ TEST(DecisionsTest, TheBuriedConfigurationAndTheCurrencyUnitAreTold) {
           "2|CpMaterialCurrencyUnit|USD -> EUR (the currency of the object's costs)"};
   EXPECT_EQ(told(2, "CpMaterialCurrencyUnit"), currency);
   EXPECT_EQ(told(1, "CpMaterialCurrencyUnit"), currency);
+}
+
+// The currency unit told after a cost records its currency is the value
+// the object then holds, whatever it held before (nothing, a text, a
+// number, a number with units) and whether or not the currency reads as a
+// number.
+TEST(DecisionsTest, TheCurrencyUnitToldIsTheValueHeldAfter) {
+  struct Case {
+    const char* before;  // the attribute's JSON, or empty for none
+    const char* currency;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"", "USD", "default-added|- -> USD"},
+      {R"("USD")", "USD", "unchanged|USD -> USD"},
+      {R"("USD")", "EUR", "relocated|USD -> EUR"},
+      {"7", "EUR", "relocated|7 -> EUR"},
+      {R"({"value": 7, "units": "X"})", "EUR", "relocated|7 X -> EUR"},
+      {"", "1.50", "default-added|- -> 1.5"},
+      {R"("USD")", "1.50", "relocated|USD -> 1.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " / " + c.currency);
+    std::string attributes =
+        R"("CpTotalCost": {"value": 1000, "units": ")" + std::string(c.currency) + R"("})";
+    if (*c.before) attributes += R"(, "CpMaterialCurrencyUnit": )" + std::string(c.before);
+    const std::string plant = R"({"format": "ze-project 1", "project": "PLANT",
+      "scenario": "BASE", "areas": [{"name": "AREA    ONE", "components": [
+      {"name": "UGP DUCTILE   CW-1", "attributes": {)" +
+                              attributes + "}}]}]}";
+    ScaleJob job(plant, "[UGP]\nCpTotalCost = 1\n");
+    Recorder recorder;
+    job.ctx.m_pObserver = &recorder;
+    job.ctx.Scale(2, 1, 1, "60", "60", 1, CStrList(), 0);
+    std::string told;
+    for (const std::string& line : recorder.lines) {
+      if (line.find("|CpMaterialCurrencyUnit|") == std::string::npos) continue;
+      const std::size_t status = line.find('|');
+      const std::size_t values = line.find("|CpMaterialCurrencyUnit|") + 24;
+      told = line.substr(0, status + 1) + line.substr(values, line.find(" (", values) - values);
+    }
+    EXPECT_EQ(told, c.told);
+    zescale::DecisionValue held;
+    held.Read(*job.Component("AREA    ONE"), "CpMaterialCurrencyUnit");
+    EXPECT_EQ(told.substr(told.find(" -> ") + 4), ValueText(held.Value()));
+  }
 }
 
 // The same job with and without an observer: the same reports, the same

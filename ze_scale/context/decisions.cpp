@@ -114,21 +114,35 @@ void Tell(const CzeScale& ctx, ZeDecisionStatus status, std::string_view attribu
 void RecordCostCurrency(const CzeScale& ctx, CzeValueObject& object, const char* currency,
                         const char* costKey) {
   constexpr const char* kCurrencyUnit = "CpMaterialCurrencyUnit";
-  std::unique_ptr<DecisionValue> before;
-  if (Observed(ctx)) before = ReadDecisionValue(object, kCurrencyUnit);
-  object.SetValue(kCurrencyUnit, currency, 0);
+  if (!Observed(ctx)) {
+    object.SetValue(kCurrencyUnit, currency, 0);
+    CzeQWTLib::SetProcCurrFacetInfo(&object, kCurrencyUnit, costKey, nullptr);
+    return;
+  }
+  DecisionValue before;
+  before.Read(object, kCurrencyUnit);
+  const bool stored = object.SetValue(kCurrencyUnit, currency, 0) != 0;
   CzeQWTLib::SetProcCurrFacetInfo(&object, kCurrencyUnit, costKey, nullptr);
-  if (!before) return;
   DecisionValue after;
-  after.Read(object, kCurrencyUnit);
+  // A text on one line that is no number, written where no number was,
+  // is held as that text alone (no units, no currency of its own): it need
+  // not be read back. Anything else is read as it is now.
+  const std::string_view text(currency ? currency : "");
+  double number = 0;
+  if (stored && !before.Value().hasNumber && text.find('\n') == text.npos &&
+      convert_todouble(currency ? currency : "", &number) != 0) {
+    after.SetText(text);
+  } else {
+    after.Read(object, kCurrencyUnit);
+  }
   ZeDecision decision;
-  ZeDecisionStatus status = ScaledOrUnchanged(*before, after);
+  ZeDecisionStatus status = ScaledOrUnchanged(before, after);
   if (status != ZeDecisionStatus::kUnchanged) {
     status =
-        before->Value().present ? ZeDecisionStatus::kRelocated : ZeDecisionStatus::kDefaultAdded;
+        before.Value().present ? ZeDecisionStatus::kRelocated : ZeDecisionStatus::kDefaultAdded;
     decision.note = "the currency of the object's costs";
   }
-  Tell(ctx, status, kCurrencyUnit, *before, after, decision);
+  Tell(ctx, status, kCurrencyUnit, before, after, decision);
 }
 
 ZeDecisionStatus ScaledOrUnchanged(const DecisionValue& before, const DecisionValue& after) {
