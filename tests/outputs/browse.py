@@ -75,14 +75,19 @@ class Browser:
                 return reply.get("result", {})
             self.events.append(reply)
 
-    def wait_for(self, method):
+    def wait_for(self, method, wanted=lambda params: True):
+        """The first event of `method` whose params are `wanted`, among those
+        read already or still to come."""
+        def matches(event):
+            return event.get("method") == method and wanted(event.get("params", {}))
+
         for i, event in enumerate(self.events):
-            if event.get("method") == method:
+            if matches(event):
                 del self.events[i]
                 return event
         while True:
             event = self.read()
-            if event.get("method") == method:
+            if matches(event):
                 return event
             self.events.append(event)
 
@@ -168,11 +173,19 @@ def main():
                                    {"targetId": target, "flatten": True})["sessionId"]
             for domain in ("Page", "Runtime", "Log", "Network"):
                 browser.send(domain + ".enable", session=session)
+            browser.send("Page.setLifecycleEventsEnabled", {"enabled": True}, session)
             browser.send("Emulation.setDeviceMetricsOverride",
                          {"width": 1200, "height": 900, "deviceScaleFactor": 1,
                           "mobile": False}, session)
-            browser.send("Page.navigate", {"url": url}, session)
-            browser.wait_for("Page.loadEventFired")
+            navigated = browser.send("Page.navigate", {"url": url}, session)
+            if navigated.get("errorText"):
+                raise RuntimeError(f"{url}: {navigated['errorText']}")
+            # The load of this page, not that of the blank page the target
+            # opened with, whose load event may come after Page.enable on a
+            # busy machine (and the page's script would then not have run).
+            loader = navigated["loaderId"]
+            browser.wait_for("Page.lifecycleEvent", lambda params: params.get("name") == "load"
+                             and params.get("loaderId") == loader)
 
             def evaluate(expression):
                 reply = browser.send("Runtime.evaluate",
