@@ -194,14 +194,12 @@ void TakeInputs(const zecli::JobInputs& inputs, Result& result) {
 void RunChecked(const Description& description, const Sinks& sinks, zecli::JobInputs& inputs,
                 Result& result) {
   zecli::JobOutcome outcome;
-  // On the thread that makes the rows: the decision told reuses the texts
-  // of the one before.
-  Decision told;
-  if (description.keepDecisions || sinks.decision) {
+  // The host's sink hears the rows on a thread of its own (RowFeed).
+  outcome.onDecision = sinks.decision;
+  if (description.keepDecisions) {
     outcome.onRow = [&](const zecli::ChangeRow& row) {
-      zecli::FillDecision(told, row);
-      if (sinks.decision) sinks.decision(told);
-      if (description.keepDecisions) result.decisions.push_back(told);
+      result.decisions.emplace_back();
+      zecli::FillDecision(result.decisions.back(), row);
     };
   }
   outcome.resultOf = [](const zecli::JobInputs& inputs, const zecli::JobOutcome& outcome) {

@@ -49,7 +49,10 @@ void RowFeed::Add(const ChangeRow& row) {
   Batch& batch = m_handoff.Filling();
   if (batch.count == batch.rows.size()) batch.rows.emplace_back();
   FillDecision(batch.rows[batch.count++], row);
-  if (batch.count == kFeedBatch) m_handoff.Hand();
+  if (batch.count == kFeedBatch) {
+    m_handoff.Hand();
+    if (m_handoff.Stopped()) m_handoff.Finish();
+  }
 }
 
 void RowFeed::Finish() { m_handoff.Finish(); }

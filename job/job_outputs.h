@@ -30,6 +30,8 @@ class RowFeed {
   RowFeed(const RowFeed&) = delete;
   RowFeed& operator=(const RowFeed&) = delete;
 
+  // What the output threw over a row is thrown here too, once a batch
+  // after it is handed (later rows are not taken), so that the caller stops.
   void Add(const ChangeRow& row);
   // Hands on what is left and waits until every row is taken; what the
   // output threw over a row is thrown here.

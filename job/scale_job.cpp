@@ -145,16 +145,20 @@ bool Scale(const Description& options, JobInputs& inputs, JobOutcome& outcome,
   if (!scale.IsValid()) return false;
   const bool json = options.changesFormat == zejob::ChangesFormat::kJsonLines;
   table.emplace(inputs.changesFile, json ? ChangesFormat::Json : ChangesFormat::Csv);
+  // The host's sink hears the rows on a thread of its own, in order.
+  std::optional<RowFeed> told;
+  if (outcome.onDecision) told.emplace(outcome.onDecision);
   const ChangeSink addRow = [&](const ChangeRow& row) {
     table->Write(row);
     outcome.changes.Add(row);
     if (outcome.onRow) outcome.onRow(row);
+    if (told) told->Add(row);
     outputs.Add(row);
   };
   ChangeRows rows(addRow);
-  // The rows, and all that takes them (the host's sink too), are made on
-  // the relay's thread while the pass goes on; where it has none, on this
-  // one.
+  // The rows, and all that takes them, are made on the relay's thread while
+  // the pass goes on (where it has none, on this one), so that neither they
+  // nor the host's sink hold up the pass.
   DecisionRelay relay(rows, [&rows] { rows.Finish(); });
   scale.m_pObserver = relay.Threaded() ? static_cast<IzeScaleObserver*>(&relay) : &rows;
   scale.Set_WIRE_SIZE_UNITS_INPUT(CzeString(inputs.wireSizeUnits));
@@ -176,6 +180,9 @@ bool Scale(const Description& options, JobInputs& inputs, JobOutcome& outcome,
   scale.m_pObserver = nullptr;
   // A card field held at a card limit has its row after the module's.
   ScaleCards(inputs, scale, outcome, addRow);
+  // Every row told before anything is saved; what the sink threw ends the
+  // job here.
+  if (told) told->Finish();
   outcome.errorLines = scale.m_nErrors;
   // A report that could not be written whole (a full disk, /dev/full, a
   // name too long to create) fails the job, before anything is saved.

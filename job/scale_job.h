@@ -31,6 +31,8 @@ struct JobOutcome {
   ChangeTally changes;      // what the summary and the record take from the change table
   std::vector<ProjectCost> projectCosts;  // the whole project's, once scaled
   ChangeSink onRow;                       // each row of the change table too, when set
+  // Each row as the job library gives it, on a thread of its own, when set.
+  std::function<void(const zejob::Decision&)> onDecision;
   std::string streamFactors;  // the line on the streams' combined factor, when it applies
   std::string runRecord;      // scale-run.json's text
   Json inputHashes;           // the run record's hashes of the inputs, made once

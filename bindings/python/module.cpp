@@ -19,12 +19,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "job/batch_handoff.h"
 #include "job/job.h"
+#include "textnum32.h"
 
 namespace py = pybind11;
 
@@ -337,101 +339,6 @@ class DecisionTable {
   std::vector<std::pair<std::size_t, double>> m_lawValue, m_limit;  // (row, value), rows rising
 };
 
-// Takes the decisions on the library's thread that makes the rows, at the
-// cost of copying their bytes, and puts them into the table on a thread of
-// its own, so that the rows' thread keeps pace with the module's pass (which
-// costs less than filling the table on the rows' thread). Without that
-// thread (one CPU, or none could be started) it puts each into the table
-// itself.
-class TableFeeder {
- public:
-  explicit TableFeeder(DecisionTable& table)
-      : m_table(table),
-        m_handoff(kBatchesAhead, [this](const Batch& batch) { batch.AddTo(m_table); }) {
-    m_handoff.Start();
-  }
-  ~TableFeeder() {
-    try {
-      Finish();
-    } catch (...) {
-    }
-  }
-  TableFeeder(const TableFeeder&) = delete;
-  TableFeeder& operator=(const TableFeeder&) = delete;
-
-  void Take(const zejob::Decision& decision) {
-    if (!m_handoff.Threaded()) {
-      m_table.Add(DecisionRow::Of(decision));
-      return;
-    }
-    Batch& batch = m_handoff.Filling();
-    batch.Put(decision);
-    if (batch.rows == kBatchRows) m_handoff.Hand();
-  }
-
-  // Once the job has ended: the table holds every decision taken (or the
-  // fault that stopped the thread is thrown).
-  void Finish() { m_handoff.Finish(); }
-
- private:
-  static constexpr std::size_t kBatchRows = 4096;
-  static constexpr std::size_t kBatchesAhead = 64;  // then the job waits for the thread
-  static constexpr std::size_t kTexts = 10;
-  static constexpr std::size_t kNumbers = 5;
-
-  // Rows one after the other: each row's texts' sizes and bytes, its
-  // numbers (NaN for none) and its cost flag.
-  struct Batch {
-    std::vector<char> bytes;
-    std::vector<std::uint32_t> sizes;
-    std::vector<double> numbers;
-    std::vector<std::uint8_t> costs;
-    std::size_t rows = 0;
-
-    void Put(const zejob::Decision& d) {
-      for (const std::string* text : {&d.area, &d.object, &d.attribute, &d.oldValue, &d.newValue,
-                                      &d.units, &d.currency, &d.status, &d.note, &d.oldUnits}) {
-        sizes.push_back(static_cast<std::uint32_t>(text->size()));
-        bytes.insert(bytes.end(), text->begin(), text->end());
-      }
-      for (const auto& number : {d.oldNumber, d.newNumber, d.exponent, d.lawValue, d.limit})
-        numbers.push_back(number.value_or(kNone));
-      costs.push_back(d.cost ? 1 : 0);
-      ++rows;
-    }
-    void AddTo(DecisionTable& table) const {
-      const char* at = bytes.data();
-      for (std::size_t row = 0; row < rows; ++row) {
-        std::string_view texts[kTexts];
-        for (std::size_t i = 0; i < kTexts; ++i) {
-          const std::uint32_t size = sizes[row * kTexts + i];
-          texts[i] = std::string_view(at, size);
-          at += size;
-        }
-        const auto number = [&](std::size_t i) -> std::optional<double> {
-          const double value = numbers[row * kNumbers + i];
-          if (std::isnan(value)) return std::nullopt;
-          return value;
-        };
-        table.Add({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7],
-                   texts[8], texts[9], number(0), number(1), number(2), number(3), number(4),
-                   costs[row] != 0});
-      }
-    }
-    bool empty() const { return rows == 0; }
-    void clear() {
-      bytes.clear();
-      sizes.clear();
-      numbers.clear();
-      costs.clear();
-      rows = 0;
-    }
-  };
-
-  DecisionTable& m_table;
-  zecli::BatchHandoff<Batch> m_handoff;  // last: its thread uses the rest
-};
-
 py::tuple DecisionTuple(const zejob::Decision& d) {
   return py::make_tuple(Text(d.area), Text(d.object), Text(d.attribute), Text(d.oldValue),
                         Text(d.newValue), Text(d.units), Text(d.currency), Text(d.status),
@@ -589,10 +496,12 @@ class Callbacks {
         m_progress(std::move(progress)) {}
 
   // The library hands the decisions on in order from a thread of its own
-  // (the job's where it has none); the table takes them without the GIL.
-  zejob::Sinks Sinks(TableFeeder& feeder) {
+  // while the job goes on; the table takes them there, without the GIL.
+  zejob::Sinks Sinks(DecisionTable& table) {
     zejob::Sinks sinks;
-    sinks.decision = [&feeder](const zejob::Decision& decision) { feeder.Take(decision); };
+    sinks.decision = [&table](const zejob::Decision& decision) {
+      table.Add(DecisionRow::Of(decision));
+    };
     if (!m_message.is_none()) {
       sinks.message = [this](std::string_view message) { Tell(message); };
       sinks.note = [this](std::string_view line) { Tell(line); };
@@ -659,11 +568,46 @@ struct Job {
   std::shared_ptr<DecisionTable> table;
 };
 
-// The project the job left is freed without the GIL: a large one takes a
-// good part of a second.
-void FreeProject(zejob::Result& result) {
-  py::gil_scoped_release release;
-  result.project.reset();
+// Frees the project a job left on a thread of its own, so that the job's
+// result comes back without waiting for it (a large one takes a good part
+// of a second). The next job waits for it first, so that two projects are
+// never held, and so does the interpreter's exit (the package's atexit).
+// With one CPU, or no thread to be had, it is freed at once. Called without
+// the GIL.
+class ProjectFreer {
+ public:
+  ~ProjectFreer() { Wait(); }
+
+  void Free(std::shared_ptr<CzeProject> project) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    Join();
+    if (process_cpu_count() > 1) {
+      try {
+        m_thread = std::thread([project = std::move(project)]() mutable { project.reset(); });
+        return;
+      } catch (const std::system_error&) {
+      }
+    }
+    project.reset();
+  }
+
+  void Wait() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    Join();
+  }
+
+ private:
+  void Join() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  std::mutex m_mutex;
+  std::thread m_thread;
+};
+
+ProjectFreer& Freer() {
+  static ProjectFreer freer;
+  return freer;
 }
 
 Job RunJob(const std::string& project, const std::string& rules, std::optional<double> factor,
@@ -709,11 +653,10 @@ Job RunJob(const std::string& project, const std::string& rules, std::optional<d
     // Other Python threads run meanwhile; a second job waits for this one
     // inside the library.
     py::gil_scoped_release release;
-    TableFeeder feeder(*table);
-    result = zejob::Run(description, callbacks.Sinks(feeder));
-    feeder.Finish();
+    Freer().Wait();
+    result = zejob::Run(description, callbacks.Sinks(*table));
+    Freer().Free(std::move(result.project));
   }
-  FreeProject(result);
   callbacks.RaiseKept();
   return Job{Outcome(result, description), std::move(table)};
 }
@@ -753,4 +696,7 @@ PYBIND11_MODULE(_core, m) {
         py::arg("area_cards"), py::arg("card_limits"), py::arg("strict"), py::arg("program"),
         py::arg("command_line"), py::arg("message"), py::arg("progress"));
   m.def("check_rules", &CheckRules, py::arg("project"), py::arg("rules"));
+  m.def(
+      "wait_for_freed", [] { Freer().Wait(); }, py::call_guard<py::gil_scoped_release>(),
+      "Waits until the project of the last job is freed.");
 }

@@ -13,6 +13,7 @@ GIL while it runs; jobs started from several threads run one after the
 other.
 """
 
+import atexit
 import json
 import numbers
 import os
@@ -30,6 +31,10 @@ __all__ = [
 ]
 
 __version__ = _core.version
+
+# A job's project is freed on a thread of the module's own once its result is
+# back; the interpreter does not end before it is.
+atexit.register(_core.wait_for_freed)
 
 
 class InputError(ValueError):
