@@ -386,9 +386,15 @@ class FastReader {
         Passed(token.data());
         while (!token.empty() && IsBlank(token.back())) token.remove_suffix(1);
         if (!IsPlainNumber(token)) return false;
+        ReadNumberText(value, token.data(), token.size());
+        // A whole number is written back from its value exactly as the file
+        // spells it (JSON has one spelling of each, but for "-0"), so it
+        // keeps no text: a project holds a million of them.
+        if ((value.type == Type::Integer || value.type == Type::Unsigned) && token != "-0") {
+          return true;
+        }
         value.textData = Shared(token).data();
         value.textSize = static_cast<std::uint32_t>(token.size());
-        ReadNumberText(value, value.textData, token.size());
         return value.type != Type::Float || std::isfinite(value.real);
       }
       case simdjson::ondemand::json_type::boolean: {

@@ -425,9 +425,23 @@ void ValueStore::Reset(Value& value) {
 template <typename Set>
 void ValueStore::SetNumber(Value& value, bool same, Set set) {
   // A number read from the file (or one already flagged) keeps its file
-  // text for its state as loaded: millions of these change in a job.
-  const bool fromFile = m_keeping && !(value.flags & (Value::kKept | Value::kAdded)) &&
-                        ((value.flags & Value::kOldNumber) || (value.IsNumber() && value.textSize));
+  // text for its state as loaded: millions of these change in a job. A
+  // whole number read without its text (the loader keeps none) is given
+  // one first.
+  const bool loaded = m_keeping && !(value.flags & (Value::kKept | Value::kAdded));
+  if (loaded && !(value.flags & Value::kOldNumber) && value.textSize == 0 &&
+      (value.type == Type::Integer || value.type == Type::Unsigned)) {
+    char digits[24];
+    const auto written = value.type == Type::Integer
+                             ? std::to_chars(digits, digits + sizeof digits, value.integer)
+                             : std::to_chars(digits, digits + sizeof digits, value.whole);
+    const std::string_view text =
+        m_arena.Copy({digits, static_cast<std::size_t>(written.ptr - digits)});
+    value.textData = text.data();
+    value.textSize = static_cast<std::uint32_t>(text.size());
+  }
+  const bool fromFile =
+      loaded && ((value.flags & Value::kOldNumber) || (value.IsNumber() && value.textSize));
   if (!fromFile) {
     if (!same) KeepAside(value);
     Reset(value);
