@@ -289,20 +289,12 @@ constexpr std::size_t kRelayBatch = 1024;
 
 }  // namespace
 
-DecisionRelay::Span DecisionRelay::Batch::Put(std::string_view text) {
-  if (text.empty()) return Span();
-  const Span span{texts.size(), text.size()};
-  texts.append(text);
-  return span;
-}
-
-// The object's names of the decision before, when they are the same.
-DecisionRelay::Span DecisionRelay::Batch::PutName(std::string_view text, Span previous) {
-  if (count > 1 && previous.size == text.size() &&
-      std::string_view(texts).substr(previous.at, previous.size) == text) {
-    return previous;
-  }
-  return Put(text);
+void DecisionRelay::Batch::Grow(std::size_t size) {
+  const std::size_t room = std::max({size, 2 * m_room, std::size_t{64} << 10});
+  std::unique_ptr<char[]> texts(new char[room]);
+  if (m_size != 0) std::memcpy(texts.get(), m_texts.get(), m_size);
+  m_texts = std::move(texts);
+  m_room = room;
 }
 
 void DecisionRelay::Batch::Take(const ZeDecision& from) {
@@ -310,9 +302,15 @@ void DecisionRelay::Batch::Take(const ZeDecision& from) {
   Kept& kept = decisions[count++];
   const Kept* previous = count > 1 ? &decisions[count - 2] : nullptr;
   kept.decision = from;
-  kept.area = PutName(from.area, previous ? previous->area : Span());
-  kept.component = PutName(from.component, previous ? previous->component : Span());
-  kept.name = PutName(from.name, previous ? previous->name : Span());
+  const std::size_t size = from.area.size() + from.component.size() + from.name.size() +
+                           from.attribute.size() + from.note.size() + from.before.text.size() +
+                           from.before.units.size() + from.before.currency.size() +
+                           from.after.text.size() + from.after.units.size() +
+                           from.after.currency.size();
+  if (m_room - m_size < size) Grow(m_size + size);
+  kept.area = PutName(from.area, previous, &Kept::area);
+  kept.component = PutName(from.component, previous, &Kept::component);
+  kept.name = PutName(from.name, previous, &Kept::name);
   kept.attribute = Put(from.attribute);
   kept.note = Put(from.note);
   kept.beforeText = Put(from.before.text);
@@ -324,7 +322,7 @@ void DecisionRelay::Batch::Take(const ZeDecision& from) {
 }
 
 ZeDecision DecisionRelay::Batch::View(const Kept& kept) const {
-  const std::string_view all(texts);
+  const std::string_view all(m_texts.get(), m_size);
   const auto text = [&](Span span) { return all.substr(span.at, span.size); };
   ZeDecision view = kept.decision;
   view.area = text(kept.area);

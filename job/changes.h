@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -257,22 +259,40 @@ class DecisionRelay : public IzeScaleObserver {
   struct Batch {
     std::vector<Kept> decisions;  // those past `count` keep their room
     std::size_t count = 0;
-    // The texts of the decisions, one after another; an object's names,
-    // which its decisions repeat, are kept once.
-    std::string texts;
     bool last = false;  // `finish` is called once it is taken
     bool empty() const { return count == 0 && !last; }
     void clear() {
       count = 0;
-      texts.clear();
+      m_size = 0;
       last = false;
     }
+    // Keeps a copy of the decision and its texts: room for all of them is
+    // made at once, and each is copied in without a check of its own.
     void Take(const ZeDecision& from);
     ZeDecision View(const Kept& kept) const;
 
    private:
-    Span Put(std::string_view text);
-    Span PutName(std::string_view text, Span previous);
+    Span Put(std::string_view text) {
+      const Span span{m_size, text.size()};
+      if (!text.empty()) std::memcpy(m_texts.get() + m_size, text.data(), text.size());
+      m_size += text.size();
+      return span;
+    }
+    // The object's names of the decision before, when they are the same.
+    Span PutName(std::string_view text, const Kept* previous, Span Kept::*name) {
+      if (previous && (previous->*name).size == text.size() &&
+          std::string_view(m_texts.get() + (previous->*name).at, text.size()) == text) {
+        return previous->*name;
+      }
+      return Put(text);
+    }
+    void Grow(std::size_t size);
+
+    // The texts of the decisions, one after another; an object's names,
+    // which its decisions repeat, are kept once. Their room is kept from
+    // batch to batch.
+    std::unique_ptr<char[]> m_texts;
+    std::size_t m_size = 0, m_room = 0;
   };
 
   IzeScaleObserver& m_to;

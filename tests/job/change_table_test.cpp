@@ -40,16 +40,20 @@ struct Recorder : IzeScaleObserver {
 
 // Several batches of decisions, objects of one to five values (their names
 // repeat from one decision to the next, and then change), told from texts
-// that are gone once each call returns.
+// that are gone once each call returns; now and then a note longer than a
+// batch's room for texts, in the middle of a batch.
 TEST(DecisionRelayTest, EveryDecisionComesWithItsOwnTexts) {
   std::vector<Told> given;
   for (int i = 0; i < 5000; ++i) {
     const int object = i / (1 + i % 5);
-    given.push_back(
-        {"AREA " + std::to_string(object / 100), i % 7 ? "C-" + std::to_string(object) : "",
-         "C-" + std::to_string(object) + " / bulk", "Cp" + std::to_string(i % 13),
-         i % 11 ? "" : "note " + std::to_string(i), i % 3 ? "" : "text " + std::to_string(i),
-         i % 2 ? "GPM" : "", "KW", i % 4 ? "" : "USD", i * 0.5, i * 1.5});
+    given.push_back({"AREA " + std::to_string(object / 100),
+                     i % 7 ? "C-" + std::to_string(object) : "",
+                     "C-" + std::to_string(object) + " / bulk", "Cp" + std::to_string(i % 13),
+                     i % 997 == 500 ? std::string(70000 + i, 'n')
+                     : i % 11       ? ""
+                                    : "note " + std::to_string(i),
+                     i % 3 ? "" : "text " + std::to_string(i), i % 2 ? "GPM" : "", "KW",
+                     i % 4 ? "" : "USD", i * 0.5, i * 1.5});
   }
   Recorder recorder;
   {
