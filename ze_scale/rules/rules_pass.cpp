@@ -2,7 +2,7 @@
 // object, scaling its quoted cost and every attribute the section names.
 #include <cmath>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "context/decisions.h"
@@ -82,8 +82,8 @@ void ScaleQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object,
   double original = 0;
   Units units = "";
   if (!object->GetValue("CpQuotedCost", original, units)) return;
-  std::unique_ptr<zescale::DecisionValue> before;
-  if (zescale::Observed(ctx)) before = zescale::ReadDecisionValue(*object, "CpQuotedCost");
+  std::optional<zescale::DecisionValue> before;
+  if (zescale::Observed(ctx)) before.emplace().Read(*object, "CpQuotedCost");
   double scaled = ctx.ScaleEquation(original, kQuotedCostExponent, kFigures, factor);
   const double law = scaled;
   const TemplateInfo limits = AskTemplate(ctx, object, "CpQuotedCost");
@@ -190,9 +190,9 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
   const char* const key = rule.key.c_str();
   // Made only while an observer listens.
   const bool observed = zescale::Observed(ctx);
-  std::unique_ptr<zescale::DecisionValue> before;
+  std::optional<zescale::DecisionValue> before;
   if (rule.remove) {
-    if (observed) before = zescale::ReadDecisionValue(*object, key);
+    if (observed) before.emplace().Read(*object, key);
     zescale::ComposedLine(ctx) << "||" << std::string_view(key) << "||deleted\n";
     ctx.AddToReport(0);
     object->DeleteAttribute(key);
@@ -208,7 +208,7 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
   if (!ReadOriginal(object, key, info, original)) {
     // A value that is not a number is passed over as it is.
     if (observed) {
-      before = zescale::ReadDecisionValue(*object, key);
+      before.emplace().Read(*object, key);
       if (before->Value().present) {
         zescale::Tell(ctx, ZeDecisionStatus::kUnchanged, key, *before, *before);
       }
@@ -218,13 +218,12 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
   // The value as it was, before its currency is recorded below.
   if (observed) {
     if (original.fromDefault) {
-      before = std::make_unique<zescale::DecisionValue>();
+      before.emplace();
     } else if (original.fromNumber) {
-      before = std::make_unique<zescale::DecisionValue>();
-      before->SetNumber(original.value, original.units);
+      before.emplace().SetNumber(original.value, original.units);
       before->SetCurrency(object->GetCurrency(key));
     } else {
-      before = zescale::ReadDecisionValue(*object, key);
+      before.emplace().Read(*object, key);
     }
   }
 
