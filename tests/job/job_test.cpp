@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -28,12 +30,20 @@ namespace fs = std::filesystem;
 class JobTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (const char* tmp = std::getenv("TMPDIR")) tmpdir = tmp;
     work = zetest::FreshFolder();
     fs::copy(fs::path(ZE_SOURCE_DIR) / "examples" / "plant", work / "plant",
              fs::copy_options::recursive);
   }
 
   void TearDown() override {
+    // A test that points TMPDIR into its folder leaves the next test of
+    // this process the temporary folder it had.
+    if (tmpdir) {
+      ::setenv("TMPDIR", tmpdir->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
     std::error_code ec;
     fs::remove_all(work, ec);
   }
@@ -51,6 +61,7 @@ class JobTest : public ::testing::Test {
   std::string Saved() const { return zetest::ReadFile(work / "plant" / "project.json"); }
 
   fs::path work;
+  std::optional<std::string> tmpdir;
 };
 
 struct FaultCase {
