@@ -304,12 +304,15 @@ TEST_F(JobTest, StrictFindingsRefuseTheJobAndWriteNothing) {
 
 // The rows reach the decision sink one call at a time from one thread (not
 // the caller's, which runs the module's pass), in the change table's order,
-// the stream rows made once the pass is over too; a slow sink is waited for
-// before Run returns.
+// the stream rows and the card rows made once the pass is over too; a slow
+// sink is waited for before Run returns.
 TEST_F(JobTest, TheDecisionSinkHearsEveryRowInOrderFromOneThreadBeforeRunReturns) {
   zejob::Description job = Plant();
   job.output = "out";
   job.changesFormat = zejob::ChangesFormat::kJsonLines;
+  job.cards = {"CpCards"};
+  job.areaCards = {"CpAreaCards"};
+  job.cardLimits = "plant/card-limits.txt";  // a card field held at its maximum has the last row
   std::vector<zejob::Decision> told;
   std::vector<std::thread::id> threads;
   std::atomic<int> inside{0};
@@ -344,7 +347,9 @@ TEST_F(JobTest, TheDecisionSinkHearsEveryRowInOrderFromOneThreadBeforeRunReturns
     streams = streams || decision.area.empty();
   }
   EXPECT_EQ(told.size(), count);
-  EXPECT_TRUE(streams);  // the plant's streams have rows, which come last
+  EXPECT_TRUE(streams);  // the plant's streams have rows, after every area's
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back().attribute.rfind("CpCards card", 0), 0u) << told.back().attribute;
   ASSERT_FALSE(threads.empty());
   EXPECT_EQ(std::count(threads.begin(), threads.end(), threads[0]),
             static_cast<long>(threads.size()));
