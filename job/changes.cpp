@@ -437,7 +437,9 @@ ProjectCost& CostOf(std::vector<ProjectCost>& costs, std::string_view attribute,
 void AddOwnCosts(const CzeJsonValue& object, std::vector<ProjectCost>& costs,
                  double ProjectCost::*field, bool left) {
   const CzeJsonValue attributes = object.Find("attributes");
-  for (std::size_t j = 0; attributes.IsObject() && j < attributes.Size(); ++j) {
+  // Every test of a view reads its value anew: its kind and size once.
+  const std::size_t count = attributes.IsObject() ? attributes.Size() : 0;
+  for (std::size_t j = 0; j < count; ++j) {
     const CzeJsonValue value = attributes[j];
     if (!value.IsObject() || !IsCostAttribute(value.Key())) continue;
     const std::optional<double> number = value.Find("value").NumberValue();
@@ -454,10 +456,12 @@ void AddOwnCosts(const CzeJsonValue& object, std::vector<ProjectCost>& costs,
 void AddCosts(const CzeJsonValue& object, std::vector<ProjectCost>& costs, bool left) {
   if (!object.IsObject()) return;
   AddOwnCosts(object, costs, &ProjectCost::before, left);
-  for (std::size_t i = 0; i < object.Size(); ++i) {
+  const std::size_t members = object.Size();
+  for (std::size_t i = 0; i < members; ++i) {
     const CzeJsonValue member = object[i];
     if (!member.IsArray()) continue;
-    for (std::size_t j = 0; j < member.Size(); ++j) AddCosts(member[j], costs, left);
+    const std::size_t items = member.Size();
+    for (std::size_t j = 0; j < items; ++j) AddCosts(member[j], costs, left);
   }
 }
 
@@ -493,7 +497,8 @@ void AddVisitedCosts(const ChangeTally& tally, const CzeJsonValue& project,
     for (std::size_t a = 0; areas.IsArray() && a < areas.Size(); ++a) {
       const std::string_view area = areas[a].Find("name").Text();
       const CzeJsonValue components = areas[a].Find("components");
-      for (std::size_t c = 0; components.IsArray() && c < components.Size(); ++c) {
+      const std::size_t count = components.IsArray() ? components.Size() : 0;
+      for (std::size_t c = 0; c < count; ++c) {
         const auto found = unreached.find({area, components[c].Find("name").Text()});
         if (found == unreached.end() || found->second == 0) continue;
         --found->second;
