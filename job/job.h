@@ -264,12 +264,14 @@ struct Sinks {
   // of to the window's sink.
   std::function<void(std::string_view stage, double fraction)> progress;
   // Each row of the change table (besides Result::decisions), in the
-  // table's order, as the rows are made: on a thread of the library's own
-  // while the module's pass goes on, so that the sink does not slow the
-  // pass (on the job's thread where there is one CPU or no thread can be
-  // had). One call at a time, always from that one thread; the last has
-  // returned before Run returns. The decision lives for the call. When it
-  // throws, the pass ends at its next batch of decisions.
+  // table's order, the card rows made after the module's pass too: on a
+  // thread of the library's own, neither the job's (which runs the pass)
+  // nor the one that makes the rows, so that the sink slows neither (on the
+  // job's thread where there is one CPU or no thread can be had). One call
+  // at a time, always from that one thread; the last has returned before
+  // anything is saved and before Run returns. The decision lives for the
+  // call. When it throws, no row is told after it, the pass ends within a
+  // batch or two of rows, and nothing is saved.
   std::function<void(const Decision& decision)> decision;
 };
 
