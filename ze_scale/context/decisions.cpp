@@ -27,11 +27,15 @@ void PlaceScope::Enter() {
 
 void PlaceScope::Leave() { t_place = m_previous; }
 
-void DecisionValue::Read(const CzeValueObject& object, const char* name) {
+void DecisionValue::Clear() {
   m_value = ZeDecisionValue();
   m_text.clear();
   m_units.clear();
   m_currency.clear();
+}
+
+void DecisionValue::Read(const CzeValueObject& object, const char* name) {
+  Clear();
   char units[128] = "";
   double number = 0;
   if (object.GetValue(name, number, units)) {

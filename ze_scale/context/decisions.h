@@ -55,6 +55,8 @@ class DecisionValue {
   // text (and the number its first line reads as); its currency facet.
   // Absent when the object has no such attribute.
   void Read(const CzeValueObject& object, const char* name);
+  // No value (absent), its room kept for the next.
+  void Clear();
   void SetNumber(double number, std::string_view units);
   void SetText(std::string_view text);
   void SetCurrency(std::string_view currency);

@@ -2,7 +2,6 @@
 // object, scaling its quoted cost and every attribute the section names.
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
 #include "context/decisions.h"
@@ -49,13 +48,27 @@ ZeDecisionStatus Outcome(const zescale::RangeCheck& range, bool overflow) {
   return ZeDecisionStatus::kScaled;
 }
 
+// The values a decision of this pass is told with, kept on the scaling
+// thread from one decision to the next so that their texts keep their room;
+// taken only while an observer listens. The quoted cost and each key take
+// them in turn, never one within another.
+struct ToldValues {
+  zescale::DecisionValue before, after;
+};
+
+ToldValues& Told() {
+  thread_local ToldValues values;
+  return values;
+}
+
 // Tells a scaled value: the law's value, the limit it crossed, the rule's
 // exponent; the value as it is stored now, and its currency facet.
 void TellScaled(CzeScale& ctx, CzeValueObject* object, const char* key,
                 zescale::DecisionValue& before, ZeDecisionStatus status, double law,
                 const zescale::RangeCheck& range, double exponent, bool cost, bool stored,
                 double scaled, const char* units) {
-  zescale::DecisionValue after;
+  zescale::DecisionValue& after = Told().after;
+  after.Clear();
   if (stored) {
     // As SetValue stored it: the number in these units (none given keeps
     // the units the attribute has, which are these), the facet as it is.
@@ -82,8 +95,11 @@ void ScaleQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object,
   double original = 0;
   Units units = "";
   if (!object->GetValue("CpQuotedCost", original, units)) return;
-  std::optional<zescale::DecisionValue> before;
-  if (zescale::Observed(ctx)) before.emplace().Read(*object, "CpQuotedCost");
+  zescale::DecisionValue* before = nullptr;
+  if (zescale::Observed(ctx)) {
+    before = &Told().before;
+    before->Read(*object, "CpQuotedCost");
+  }
   double scaled = ctx.ScaleEquation(original, kQuotedCostExponent, kFigures, factor);
   const double law = scaled;
   const TemplateInfo limits = AskTemplate(ctx, object, "CpQuotedCost");
@@ -190,9 +206,13 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
   const char* const key = rule.key.c_str();
   // Made only while an observer listens.
   const bool observed = zescale::Observed(ctx);
-  std::optional<zescale::DecisionValue> before;
+  zescale::DecisionValue* const told = observed ? &Told().before : nullptr;
+  zescale::DecisionValue* before = nullptr;
   if (rule.remove) {
-    if (observed) before.emplace().Read(*object, key);
+    if (told) {
+      before = told;
+      before->Read(*object, key);
+    }
     zescale::ComposedLine(ctx) << "||" << std::string_view(key) << "||deleted\n";
     ctx.AddToReport(0);
     object->DeleteAttribute(key);
@@ -208,7 +228,8 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
   if (!ReadOriginal(object, key, info, original)) {
     // A value that is not a number is passed over as it is.
     if (observed) {
-      before.emplace().Read(*object, key);
+      before = told;
+      before->Read(*object, key);
       if (before->Value().present) {
         zescale::Tell(ctx, ZeDecisionStatus::kUnchanged, key, *before, *before);
       }
@@ -217,13 +238,15 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
   }
   // The value as it was, before its currency is recorded below.
   if (observed) {
+    before = told;
     if (original.fromDefault) {
-      before.emplace();
+      before->Clear();
     } else if (original.fromNumber) {
-      before.emplace().SetNumber(original.value, original.units);
+      before->Clear();
+      before->SetNumber(original.value, original.units);
       before->SetCurrency(object->GetCurrency(key));
     } else {
-      before.emplace().Read(*object, key);
+      before->Read(*object, key);
     }
   }
 
