@@ -59,41 +59,13 @@ class FileSink : public TextSink {
 
   bool Take(std::string_view text) override {
     if (!m_thread.joinable()) return Write(text);
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_queue.size() < kAhead || m_error != 0; });
-    if (m_error != 0) {
-      errno = m_error;
-      return false;
-    }
-    std::string buffer;
-    if (!m_spare.empty()) {
-      buffer = std::move(m_spare.back());
-      m_spare.pop_back();
-    }
-    buffer.assign(text);
-    m_queue.push_back(std::move(buffer));
-    m_changed.notify_all();
-    return true;
+    m_staged.assign(text);
+    return Queue(m_staged);
   }
 
-  // The buffer itself is queued, and a written one given back.
   bool TakeBuffer(std::string& buffer) override {
     if (!m_thread.joinable()) return Write(buffer);
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_queue.size() < kAhead || m_error != 0; });
-    if (m_error != 0) {
-      errno = m_error;
-      return false;
-    }
-    std::string next;
-    if (!m_spare.empty()) {
-      next = std::move(m_spare.back());
-      m_spare.pop_back();
-    }
-    m_queue.push_back(std::move(buffer));
-    buffer = std::move(next);
-    m_changed.notify_all();
-    return true;
+    return Queue(buffer);
   }
 
   // Once every buffer taken is written: false if one could not be.
@@ -111,6 +83,27 @@ class FileSink : public TextSink {
   }
 
  private:
+  // The buffer itself is queued, once there is room, and a written one
+  // given back in its place (or an empty one); false with errno once a
+  // write has failed.
+  bool Queue(std::string& buffer) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_queue.size() < kAhead || m_error != 0; });
+    if (m_error != 0) {
+      errno = m_error;
+      return false;
+    }
+    std::string next;
+    if (!m_spare.empty()) {
+      next = std::move(m_spare.back());
+      m_spare.pop_back();
+    }
+    m_queue.push_back(std::move(buffer));
+    buffer = std::move(next);
+    m_changed.notify_all();
+    return true;
+  }
+
   bool Write(std::string_view text) {
     if (const int error = ffile_write_all(m_fd, text); error != 0) {
       m_error = error;
@@ -163,6 +156,7 @@ class FileSink : public TextSink {
   std::condition_variable m_changed;
   std::deque<std::string> m_queue;
   std::vector<std::string> m_spare;
+  std::string m_staged;  // Take's text in a buffer of its own, handed on whole
   bool m_done = false;
   int m_error = 0;
 };
