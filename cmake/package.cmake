@@ -10,12 +10,14 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/ze_scaleConfigVersion.cma
 
 # The build tree: the targets name the libraries as built and the headers
 # in the source folders.
+set(ZE_PACKAGE_BUILD_TREE TRUE)
 export(EXPORT ze_scaleTargets NAMESPACE ze_scale:: FILE ${PROJECT_BINARY_DIR}/ze_scaleTargets.cmake)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ze_scaleConfig.cmake.in
   ${PROJECT_BINARY_DIR}/ze_scaleConfig.cmake
   INSTALL_DESTINATION ${PROJECT_BINARY_DIR} INSTALL_PREFIX ${PROJECT_BINARY_DIR})
 
 # Installed: the same, found from wherever the prefix is.
+set(ZE_PACKAGE_BUILD_TREE FALSE)
 install(EXPORT ze_scaleTargets NAMESPACE ze_scale:: DESTINATION ${ze_scale_cmake_dir})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ze_scaleConfig.cmake.in
   ${PROJECT_BINARY_DIR}/package/ze_scaleConfig.cmake INSTALL_DESTINATION ${ze_scale_cmake_dir})
