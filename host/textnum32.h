@@ -101,6 +101,10 @@ int ffile_write_all(int fd, std::string_view text);
 // first). 0 on success, else the errno of what failed (the open, a write or
 // the close).
 int ffile_write_text(const char* path, std::string_view text);
+// Reads the whole of the file at `path` into `text` (what it held is
+// replaced), going on after interrupted and short reads. 0 on success, else
+// the errno of what failed (the open or a read: EISDIR for a folder).
+int ffile_read_text(const char* path, std::string* text);
 // Syncs the file at `path` to the disk. 0 on success, else the errno.
 int ffile_sync(const char* path);
 // Syncs the folder at `path`, which makes what was created, renamed or

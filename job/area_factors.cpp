@@ -4,10 +4,9 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "textnum32.h"
 #include "values.h"
 
 namespace zecli {
@@ -78,13 +77,11 @@ bool ReadAreaFactorsFile(const std::string& path, std::vector<AreaFactor>& facto
     *fault = path + (std::filesystem::exists(path, ec) ? ": not a file" : ": no such file");
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (ffile_read_text(path.c_str(), &text) != 0) {
     *fault = path + ": cannot be read";
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
 
   // nlohmann keeps the last of two equal keys; the callback sees them all.
   std::set<std::string> keys;
@@ -99,7 +96,7 @@ bool ReadAreaFactorsFile(const std::string& path, std::vector<AreaFactor>& facto
   };
   nlohmann::ordered_json object;
   try {
-    object = nlohmann::ordered_json::parse(text.str(), noteKeys);
+    object = nlohmann::ordered_json::parse(text, noteKeys);
   } catch (const nlohmann::json::parse_error& e) {
     std::string what = e.what();
     const auto bracket = what.find("] ");

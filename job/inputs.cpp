@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "cards.h"
 #include "keydata32.h"
@@ -231,11 +230,9 @@ bool LockProject(const fs::path& project, JobInputs& inputs, std::string* fault)
 constexpr std::size_t kMostToldLines = 20;
 
 std::vector<std::string> UnreadLines(const fs::path& file, const fs::path& shown) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) return {};
-  std::vector<std::string> lines = keydata_syntax_errors(shown.string().c_str(), text.str());
+  std::string text;
+  if (ffile_read_text(file.c_str(), &text) != 0) return {};
+  std::vector<std::string> lines = keydata_syntax_errors(shown.string().c_str(), text);
   if (lines.size() > kMostToldLines + 1) {
     const std::size_t more = lines.size() - kMostToldLines;
     lines.resize(kMostToldLines);

@@ -1,7 +1,5 @@
 // The keyed data file functions of the module's interface.
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "key_list.h"
@@ -49,12 +47,9 @@ int _ze_ld_31(const char* path) {
   if (keydata::Reopen(path)) return 1;
   // A file that is not there fails quietly: the caller has its own message.
   if (!ffile_exists(path)) return 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return 0;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return 0;
-  return keydata::OpenText(path, text.str()) ? 1 : 0;
+  std::string text;
+  if (ffile_read_text(path, &text) != 0) return 0;
+  return keydata::OpenText(path, text) ? 1 : 0;
 }
 
 int keydata_open_string(const char* path, std::string_view text) {

@@ -1,5 +1,6 @@
-// Writing a file whole and making it durable: the one loop of writes and
-// the syncs that every save and every output goes through.
+// Reading a file whole, writing one whole and making it durable: the one
+// loop of reads, the one of writes and the syncs that every input, save
+// and output goes through.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,6 +27,23 @@ int ffile_write_text(const char* path, std::string_view text) {
   if (fd < 0) return errno;
   int error = ffile_write_all(fd, text);
   if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+int ffile_read_text(const char* path, std::string* text) {
+  text->clear();
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    text->append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
   return error;
 }
 

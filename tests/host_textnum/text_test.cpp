@@ -234,12 +234,20 @@ TEST(FileWrites, AreWholeAndFailuresTellTheirReason) {
   EXPECT_EQ(ffile_write_text("no/such/folder.txt", "x"), ENOENT);
   EXPECT_EQ(ffile_write_text("/dev/full", text), ENOSPC);
 
+  // Read whole, past the reader's buffer, in place of what the text held.
+  ASSERT_EQ(ffile_write_text("whole.txt", text), 0);
+  std::string read = "left over";
+  EXPECT_EQ(ffile_read_text("whole.txt", &read), 0);
+  EXPECT_EQ(read, text);
+  EXPECT_EQ(ffile_read_text("absent.txt", &read), ENOENT);
+
   std::filesystem::create_directory("folder");
   EXPECT_EQ(ffile_sync("whole.txt"), 0);
   EXPECT_EQ(ffile_sync("absent.txt"), ENOENT);
   EXPECT_EQ(ffile_sync_folder("folder"), 0);
   EXPECT_EQ(ffile_sync_folder("whole.txt"), ENOTDIR);
   EXPECT_EQ(ffile_sync_folder("absent"), ENOENT);
+  EXPECT_EQ(ffile_read_text("folder", &read), EISDIR);
 }
 
 TEST(Messages, GoToTheSinkInPlaceAndBackToThePreviousOne) {
