@@ -187,17 +187,18 @@ bool WriteRunRecord(const std::filesystem::path& file, const Description& option
   // The inputs' hashes, as the job read them: the first writing of the
   // record is before the save.
   if (outcome.inputHashes.is_null()) {
-    const auto hash = [](const std::filesystem::path& file) {
-      const auto sha = FileSha256(file);
+    const auto shown = [](const std::optional<std::string>& sha) {
       return sha ? Json(*sha) : Json(nullptr);
     };
+    const auto hash = [&shown](const std::filesystem::path& file) {
+      return shown(FileSha256(file));
+    };
     outcome.inputHashes = Json::object();
-    if (outcome.projectSha256.valid()) {
-      const auto sha = outcome.projectSha256.get();
-      outcome.inputHashes["project_sha256"] = sha ? Json(*sha) : Json(nullptr);
-    } else {
-      outcome.inputHashes["project_sha256"] = hash(inputs.projectFile);
-    }
+    // The project's hash is made while the module scales, where a thread
+    // could be had for it.
+    outcome.inputHashes["project_sha256"] = outcome.projectSha256.valid()
+                                                ? shown(outcome.projectSha256.get())
+                                                : hash(inputs.projectFile);
     outcome.inputHashes["projinfo"] = inputs.projinfo.string();
     outcome.inputHashes["projinfo_sha256"] = hash(inputs.projinfo);
     outcome.inputHashes["card_limits_sha256"] =
