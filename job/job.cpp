@@ -233,12 +233,9 @@ std::string FaultLine(const Fault& fault,
     case FaultForm::kText:
       break;
     case FaultForm::kChoice: {
-      std::string line = fault.text;
-      for (std::size_t i = 0; i < fault.choice.size(); ++i) {
-        line += i == 0 ? " " : i + 1 == fault.choice.size() ? " and " : ", ";
-        line += name(fault.choice[i]);
-      }
-      return line;
+      std::vector<std::string> names;
+      for (const auto& field : fault.choice) names.push_back(name(field));
+      return names.empty() ? fault.text : fault.text + " " + zecli::ListedInText(names);
     }
   }
   return fault.text;

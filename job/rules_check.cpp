@@ -328,18 +328,15 @@ struct Checker {
     while (keys[0] != '\0' && list_pop_first(keys, key)) {
       const std::vector<int> lines = keydata_key_lines(rules.c_str(), section.c_str(), key);
       if (lines.size() < 2) continue;
-      std::string where;
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        where += i == 0 ? "" : i + 1 == lines.size() ? " and " : ", ";
-        where += std::to_string(lines[i]);
-      }
+      std::vector<std::string> where;
+      for (const int line : lines) where.push_back(std::to_string(line));
       char value[6144];
       _ze_ld_10(rules.c_str(), section.c_str(), key, value, "");
       Add(lines.front(),
           "[" + section + "] " + key + " is given " +
               (lines.size() == 2 ? std::string("twice") : std::to_string(lines.size()) + " times") +
-              ", on lines " + where + ": the module reads the last (" + key + " = " + value +
-              ") and passes over " + (lines.size() == 2 ? "the other" : "the others"));
+              ", on lines " + ListedInText(where) + ": the module reads the last (" + key + " = " +
+              value + ") and passes over " + (lines.size() == 2 ? "the other" : "the others"));
     }
   }
 
@@ -438,11 +435,8 @@ struct Checker {
     }
     unreached = std::move(kept);
     for (const auto& slip : slips) {
-      std::string types;
-      for (std::size_t i = 0; i < slip.itemTypes.size(); ++i) {
-        types += i == 0 ? "" : i + 1 == slip.itemTypes.size() ? " and " : ", ";
-        types += "\"" + slip.itemTypes[i] + "\"";
-      }
+      std::vector<std::string> types;
+      for (const auto& type : slip.itemTypes) types.push_back("\"" + type + "\"");
       const bool one = slip.components == 1;
       const std::string hint =
           text_equal_nocase(slip.named, slip.classPart)
@@ -452,8 +446,9 @@ struct Checker {
                          ", so no section reaches " +
                          (one ? std::string("the component")
                               : "the " + std::to_string(slip.components) + " components") +
-                         " of item type" + (slip.itemTypes.size() == 1 ? " " : "s ") + types +
-                         "; " + (one ? "it is" : "they are") + " left unscaled");
+                         " of item type" + (slip.itemTypes.size() == 1 ? " " : "s ") +
+                         ListedInText(types) + "; " + (one ? "it is" : "they are") +
+                         " left unscaled");
     }
   }
 

@@ -27,6 +27,15 @@ std::string ShownNumber(double value) {
 
 char* ExactNumber(double value, char* text) { return text + text_number_shortest(value, text); }
 
+std::string ListedInText(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
 std::string ExactNumber(double value) {
   char text[64];
   return std::string(text, ExactNumber(value, text));

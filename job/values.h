@@ -1,6 +1,7 @@
 // Reading the numbers of a job's description (each reader gives the value,
 // or nothing when the text is not acceptable; the caller names the field in
-// its fault), and numbers and names as the job shows and compares them.
+// its fault), and numbers, names and lists as the job shows and compares
+// them.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +26,8 @@ std::string ShownNumber(double value);
 std::string ExactNumber(double value);
 // The same text into `text` (room for 64 characters); gives its end.
 char* ExactNumber(double value, char* text);
+
+// The items in a sentence: "a", "a and b", "a, b and c".
+std::string ListedInText(const std::vector<std::string>& items);
 
 }  // namespace zecli
