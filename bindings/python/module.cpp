@@ -64,7 +64,8 @@ class Blocks {
     return m_blocks.size() * kBlock - static_cast<std::size_t>(m_end - m_next);
   }
   T operator[](std::size_t at) const { return m_blocks[at / kBlock][at % kBlock]; }
-  void CopyTo(T* out) const {
+  template <typename U>
+  void CopyTo(U* out) const {
     const std::size_t count = size();
     for (std::size_t done = 0, i = 0; done < count; done += kBlock, ++i)
       out = std::copy_n(m_blocks[i].get(), std::min(kBlock, count - done), out);
@@ -80,6 +81,63 @@ class Blocks {
   std::vector<std::unique_ptr<T[]>> m_blocks;
   T* m_next = nullptr;
   T* m_end = nullptr;
+};
+
+// A DataFrame's columns are numpy arrays over memory malloc'd here, which
+// each array frees with itself. numpy's own allocator asks the kernel for
+// huge pages for a large array, whose first touch can stall for tens of
+// milliseconds while a busy machine makes them; a column written once
+// gains nothing from them. Each array is the caller's own, to change at
+// will: the table keeps its columns apart.
+template <typename T>
+py::array_t<T> NewArray(std::size_t count) {
+  void* data = std::malloc(std::max<std::size_t>(count, 1) * sizeof(T));
+  if (!data) throw std::bad_alloc();
+  py::capsule owner;
+  try {
+    owner = py::capsule(data, [](void* p) { std::free(p); });
+  } catch (...) {
+    std::free(data);
+    throw;
+  }
+  return py::array_t<T>(static_cast<py::ssize_t>(count), static_cast<const T*>(data), owner);
+}
+
+// The cells of a column of Python objects, each a reference the array
+// holds until it is freed (numpy changes them in place as it does its own).
+class ObjectCells {
+ public:
+  explicit ObjectCells(std::size_t count) : m_cells(new PyObject*[count]()), m_count(count) {}
+  ~ObjectCells() {
+    for (std::size_t i = 0; i < m_count; ++i) Py_XDECREF(m_cells[i]);
+  }
+  ObjectCells(const ObjectCells&) = delete;
+  ObjectCells& operator=(const ObjectCells&) = delete;
+
+  // An array of `count` cells, all None, and where to write them.
+  static std::pair<py::array, PyObject**> NewArray(std::size_t count) {
+    auto cells = std::make_unique<ObjectCells>(count);
+    PyObject** data = cells->m_cells.get();
+    for (std::size_t i = 0; i < count; ++i) data[i] = Py_None;
+    // Py_None is not immortal here: one reference a cell.
+    for (std::size_t i = 0; i < count; ++i) Py_INCREF(Py_None);
+    py::capsule owner(cells.get(), [](void* p) { delete static_cast<ObjectCells*>(p); });
+    cells.release();
+    py::array array(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(count)}, data,
+                    owner);
+    return {std::move(array), data};
+  }
+
+  // Puts `object` in a cell of None, taking a new reference.
+  static void Put(PyObject** cell, const py::object& object) {
+    PyObject* old = *cell;
+    *cell = object.inc_ref().ptr();
+    Py_DECREF(old);
+  }
+
+ private:
+  std::unique_ptr<PyObject*[]> m_cells;
+  std::size_t m_count;
 };
 
 // Texts one after the other, each found by its number.
@@ -116,8 +174,7 @@ class RunTexts {
 
   py::array ToArray() const {
     const std::size_t rows = m_runOf.size();
-    py::array array(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows)});
-    auto** cells = static_cast<PyObject**>(array.mutable_data());
+    auto [array, cells] = ObjectCells::NewArray(rows);
     py::object text;
     std::uint32_t run = std::numeric_limits<std::uint32_t>::max();
     for (std::size_t row = 0; row < rows; ++row) {
@@ -125,8 +182,7 @@ class RunTexts {
         run = m_runOf[row];
         text = Text(m_runs[run]);
       }
-      Py_XDECREF(cells[row]);
-      cells[row] = text.inc_ref().ptr();
+      ObjectCells::Put(cells + row, text);
     }
     return array;
   }
@@ -137,19 +193,15 @@ class RunTexts {
   Blocks<std::uint32_t> m_runOf;
 };
 
-// A column of texts that repeat (attributes, units, statuses): the
-// distinct texts in the order first met and each row's index into them. A
-// row mostly repeats the text of the row before or one of a few met lately
+// Texts that repeat, each given a number (its code) in the order first
+// met. A text mostly repeats the one before or one of a few met lately
 // (the attributes of the object kind before), which a small table of
 // recent texts finds without hashing the text; only the rest are looked
-// up by their hash. It becomes a pandas Categorical.
-class CodedTexts {
+// up by their hash.
+class TextCodes {
  public:
-  void Add(std::string_view text) {
-    if (m_last >= 0 && m_lastText == text) {
-      m_codes.push_back(m_last);
-      return;
-    }
+  std::int32_t Code(std::string_view text) {
+    if (m_last >= 0 && m_lastText == text) return m_last;
     Recent& recent = m_recent[Slot(text)];
     if (recent.code < 0 || recent.text != text) {
       auto found = m_index.find(text);
@@ -162,19 +214,20 @@ class CodedTexts {
     }
     m_last = recent.code;
     m_lastText = recent.text;
-    m_codes.push_back(m_last);
+    return m_last;
   }
 
-  const std::string& at(std::size_t row) const {
-    return m_texts[static_cast<std::size_t>(m_codes[row])];
+  const std::string& operator[](std::int32_t code) const {
+    return m_texts[static_cast<std::size_t>(code)];
   }
+  std::size_t size() const { return m_texts.size(); }
 
-  py::object ToCategorical(const py::module_& pandas) const {
-    py::list categories;
-    for (const auto& text : m_texts) categories.append(Text(text));
-    py::array_t<std::int32_t> codes(static_cast<py::ssize_t>(m_codes.size()));
-    m_codes.CopyTo(codes.mutable_data());
-    return pandas.attr("Categorical").attr("from_codes")(codes, categories);
+  // Each text as a str, by its code.
+  std::vector<py::object> Strs() const {
+    std::vector<py::object> strs;
+    strs.reserve(m_texts.size());
+    for (const auto& text : m_texts) strs.push_back(Text(text));
+    return strs;
   }
 
  private:
@@ -203,12 +256,76 @@ class CodedTexts {
   std::deque<std::string> m_texts;
   std::unordered_map<std::string_view, std::int32_t, Hash, std::equal_to<>> m_index;
   Recent m_recent[kRecent];
-  Blocks<std::int32_t> m_codes;
   std::int32_t m_last = -1;
   std::string_view m_lastText;
 };
 
+// A column of texts that repeat (attributes, units, statuses): the
+// distinct texts and each row's code. It becomes a pandas Categorical.
+class CodedTexts {
+ public:
+  void Add(std::string_view text) { m_codes.push_back(m_texts.Code(text)); }
+
+  const std::string& at(std::size_t row) const { return m_texts[m_codes[row]]; }
+
+  py::object ToCategorical(const py::module_& pandas) const {
+    py::list categories;
+    for (auto& text : m_texts.Strs()) categories.append(std::move(text));
+    // The codes come in the narrowest type that pandas keeps for this many
+    // categories, which it would otherwise make a copy in.
+    const std::size_t count = m_texts.size();
+    py::array codes;
+    if (count < std::numeric_limits<std::int8_t>::max())
+      codes = Codes<std::int8_t>();
+    else if (count < std::numeric_limits<std::int16_t>::max())
+      codes = Codes<std::int16_t>();
+    else
+      codes = Codes<std::int32_t>();
+    return pandas.attr("Categorical").attr("from_codes")(codes, categories);
+  }
+
+ private:
+  template <typename C>
+  py::array Codes() const {
+    auto codes = NewArray<C>(m_codes.size());
+    m_codes.CopyTo(codes.mutable_data());
+    return codes;
+  }
+
+  TextCodes m_texts;
+  Blocks<std::int32_t> m_codes;
+};
+
+// A column of texts that only some rows have (a value that is not a
+// number): each such row with its text's code. It becomes a column of str,
+// one str a distinct text, and None in the other rows.
+class SparseTexts {
+ public:
+  void Add(std::size_t row, std::string_view text) { m_cells.push_back({row, m_texts.Code(text)}); }
+
+  py::array ToArray(std::size_t rows) const {
+    const std::vector<py::object> strs = m_texts.Strs();
+    auto [array, cells] = ObjectCells::NewArray(rows);
+    for (std::size_t i = 0, n = m_cells.size(); i < n; ++i) {
+      const Cell cell = m_cells[i];
+      ObjectCells::Put(cells + cell.row, strs[static_cast<std::size_t>(cell.code)]);
+    }
+    return array;
+  }
+
+ private:
+  struct Cell {
+    std::size_t row;
+    std::int32_t code;
+  };
+  TextCodes m_texts;
+  Blocks<Cell> m_cells;  // rows rising
+};
+
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+// A value that the table keeps as a number (NaN is kept as None).
+bool IsNumber(const std::optional<double>& number) { return number && !std::isnan(*number); }
 
 // One decision as the table takes it: views of its texts, its numbers.
 struct DecisionRow {
@@ -242,7 +359,12 @@ class DecisionTable {
     m_oldNumber.push_back(decision.oldNumber.value_or(kNone));
     m_newNumber.push_back(decision.newNumber.value_or(kNone));
     m_exponent.push_back(decision.exponent.value_or(kNone));
-    m_cost.push_back(decision.cost ? 1 : 0);
+    m_cost.push_back(decision.cost);
+    // The DataFrame's texts of the values that are not numbers.
+    if (!IsNumber(decision.oldNumber) && !decision.oldValue.empty())
+      m_oldText.Add(row, decision.oldValue);
+    if (!IsNumber(decision.newNumber) && !decision.newValue.empty())
+      m_newText.Add(row, decision.newValue);
     // Only held values have these.
     if (decision.lawValue) m_lawValue.emplace_back(row, *decision.lawValue);
     if (decision.limit) m_limit.emplace_back(row, *decision.limit);
@@ -271,39 +393,25 @@ class DecisionTable {
                           Text(m_currency.at(row)), Text(m_status.at(row)), sparse(m_lawValue),
                           sparse(m_limit), Text(m_note.at(row)), Text(m_oldUnits.at(row)),
                           number(m_oldNumber[row]), number(m_newNumber[row]),
-                          number(m_exponent[row]), py::bool_(m_cost[row] != 0));
+                          number(m_exponent[row]), py::bool_(m_cost[row]));
   }
 
   // The columns for a DataFrame: the areas and objects as str, the other
   // texts, which repeat, as Categoricals, the numbers as float64 (NaN where
   // the row has none); the old and new texts only where the value is not a
-  // number (a wire size, a text), None elsewhere.
+  // number (a wire size, a text), None elsewhere. Each call gives arrays of
+  // its own.
   py::dict Columns(const py::module_& pandas) const {
     const auto floats = [&](const Blocks<double>& values) {
-      py::array_t<double> array(static_cast<py::ssize_t>(m_rows));
+      auto array = NewArray<double>(m_rows);
       values.CopyTo(array.mutable_data());
       return array;
     };
     const auto scattered = [&](const std::vector<std::pair<std::size_t, double>>& values) {
-      py::array_t<double> array(static_cast<py::ssize_t>(m_rows));
+      auto array = NewArray<double>(m_rows);
       double* out = array.mutable_data();
       std::fill(out, out + m_rows, kNone);
       for (const auto& [row, value] : values) out[row] = value;
-      return array;
-    };
-    const auto texts = [&](const TextList& values, const Blocks<double>& numbers) {
-      py::array array(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(m_rows)});
-      auto** cells = static_cast<PyObject**>(array.mutable_data());
-      for (std::size_t row = 0; row < m_rows; ++row) {
-        PyObject* cell = Py_None;
-        if (std::isnan(numbers[row])) {
-          const std::string_view text = values[row];
-          if (!text.empty()) cell = Text(text).release().ptr();
-        }
-        if (cell == Py_None) Py_INCREF(cell);
-        Py_XDECREF(cells[row]);
-        cells[row] = cell;
-      }
       return array;
     };
     py::dict columns;
@@ -319,12 +427,11 @@ class DecisionTable {
     columns["law_value"] = scattered(m_lawValue);
     columns["limit"] = scattered(m_limit);
     columns["note"] = m_note.ToCategorical(pandas);
-    columns["old_text"] = texts(m_oldValue, m_oldNumber);
-    columns["new_text"] = texts(m_newValue, m_newNumber);
+    columns["old_text"] = m_oldText.ToArray(m_rows);
+    columns["new_text"] = m_newText.ToArray(m_rows);
     columns["exponent"] = floats(m_exponent);
-    py::array_t<bool> cost(static_cast<py::ssize_t>(m_rows));
-    bool* flags = cost.mutable_data();
-    for (std::size_t row = 0; row < m_rows; ++row) flags[row] = m_cost[row] != 0;
+    auto cost = NewArray<bool>(m_rows);
+    m_cost.CopyTo(cost.mutable_data());
     columns["cost"] = cost;
     return columns;
   }
@@ -334,8 +441,9 @@ class DecisionTable {
   RunTexts m_area, m_object;
   CodedTexts m_attribute, m_units, m_currency, m_status, m_note, m_oldUnits;
   TextList m_oldValue, m_newValue;
+  SparseTexts m_oldText, m_newText;
   Blocks<double> m_oldNumber, m_newNumber, m_exponent;
-  Blocks<std::uint8_t> m_cost;
+  Blocks<bool> m_cost;
   std::vector<std::pair<std::size_t, double>> m_lawValue, m_limit;  // (row, value), rows rising
 };
 

@@ -85,6 +85,46 @@ def test_to_pandas_numbers_are_numeric(plant, tmp_path, rules):
     assert costs.new_value.sum() == pytest.approx(total.after)
 
 
+def test_to_pandas_cells_are_the_decisions_and_each_frame_its_own(plant, tmp_path, rules):
+    result = ze_scale.scale(plant, rules, 2, dry_run=True, output=tmp_path / "job")
+    frame = result.to_pandas()
+    for column in ("attribute", "old_units", "units", "currency", "status", "note"):
+        assert frame[column].dtype == "category", column
+    for column in ("area", "object", "old_text", "new_text"):
+        assert frame[column].dtype == "object", column
+
+    def text_or_none(number, text):
+        return text if number is None and text else None
+
+    decisions = list(result.decisions)
+    cells = [tuple(row) for row in frame.itertuples(index=False)]
+    expected = [(d.area, d.object, d.attribute, d.old_units, d.units, d.currency, d.status,
+                 d.note, text_or_none(d.old_number, d.old_value),
+                 text_or_none(d.new_number, d.new_value), d.cost) for d in decisions]
+    names = ["area", "object", "attribute", "old_units", "units", "currency", "status", "note",
+             "old_text", "new_text", "cost"]
+    at = [list(frame.columns).index(name) for name in names]
+    assert [tuple(row[i] for i in at) for row in cells] == expected
+    assert any(e[9] is not None for e in expected)  # some values are not numbers
+    for name, field in (("exponent", "exponent"), ("old_value", "old_number")):
+        values = frame[name].tolist()
+        assert [None if v != v else v for v in values] == [getattr(d, field) for d in decisions]
+
+    # A frame is the caller's own: changing it changes neither the next
+    # frame nor the decisions, and it outlives the result.
+    first = frame.iloc[0]
+    frame.loc[0, ["object", "old_value", "exponent", "new_text", "cost"]] = [
+        "changed", -1.0, -2.0, "changed", not first.cost]
+    frame["status"] = frame["status"].cat.rename_categories(lambda s: s.upper())
+    again = result.to_pandas()
+    assert (again.loc[0, "object"], again.loc[0, "cost"]) == (first.object, first.cost)
+    assert again.loc[0, "old_value"] == first.old_value or first.old_value != first.old_value
+    assert list(result.decisions) == decisions
+    assert set(again.status) == {d.status for d in decisions}
+    del result, again
+    assert frame.loc[0, "object"] == "changed" and len(frame.object.unique()) > 10
+
+
 @pytest.mark.parametrize("as_file", [False, True])
 def test_saved_in_place_and_the_record_kept(plant, rules, tmp_path, as_file):
     factors = {"AREA    REACTION": 150}
