@@ -1,9 +1,10 @@
 // bench_outputs CHANGES FOLDER: the rows of a job's change table (its
 // scale.csv) written as the page and as the workbook, each on its own on
-// this thread (the rows read beforehand), with the CPU time of each and the
-// part of the workbook's time spent in closing it (where the library
-// compresses the sheets): "rows N, page X s (CPU C s), workbook Y s (CPU D s,
-// close Z s)".
+// this thread (the rows read beforehand; the workbook compresses on threads
+// of its own beside it), with the CPU time of each (the process's, so the
+// workbook's threads' too) and the part of the workbook's time spent in
+// closing it (its last piece of rows and the other sheets): "rows N, page X
+// s (CPU C s), workbook Y s (CPU D s, close Z s)".
 #include <time.h>
 
 #include <chrono>

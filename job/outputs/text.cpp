@@ -109,6 +109,76 @@ void PutHtml(std::string& out, std::string_view text) {
   });
 }
 
+void PutXmlText(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto escape = [&](unsigned code) {
+    out += "_x";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+    out += '_';
+  };
+  const auto hex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t run = i;
+    while (run < text.size()) {
+      const unsigned char c = static_cast<unsigned char>(text[run]);
+      if (c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>' || c == '_') break;
+      ++run;
+    }
+    out.append(text.data() + i, run - i);
+    i = run;
+    if (i == text.size()) break;
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t length = text_utf8_length(text, i);
+      if (length == 0) {
+        out += kReplacement;
+        ++i;
+        continue;
+      }
+      if (length == 3 && c == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+          (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+        escape(0xFFFE | (static_cast<unsigned char>(text[i + 2]) & 1));
+      } else {
+        out.append(text.data() + i, length);
+      }
+      i += length;
+      continue;
+    }
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\t':
+      case '\n':
+        out += static_cast<char>(c);
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      case '_':
+        if (i + 6 < text.size() && text[i + 1] == 'x' && hex(text[i + 2]) && hex(text[i + 3]) &&
+            hex(text[i + 4]) && hex(text[i + 5]) && text[i + 6] == '_') {
+          escape('_');
+        } else {
+          out += '_';
+        }
+        break;
+      default:
+        escape(c);
+    }
+    ++i;
+  }
+}
+
 void PutJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   const auto plain = [](unsigned char c) {

@@ -19,6 +19,14 @@ bool IsUtf8(std::string_view text);
 // control characters other than tab and line ends shown as U+FFFD.
 void PutHtml(std::string& out, std::string_view text);
 
+// The text as XML character data in a workbook's cell: & < > escaped; tab
+// and line feed as they are; a carriage return as a character reference (so
+// that no reader turns it into a line feed); the other control characters,
+// and U+FFFE and U+FFFF, which XML cannot hold, as the workbook's own
+// escapes "_x0001_" (a spreadsheet shows the character again), and a "_"
+// that would start such an escape as "_x005F_".
+void PutXmlText(std::string& out, std::string_view text);
+
 // The text as a JSON string in double quotes that may stand inside an HTML
 // script element (< > & are written as \u escapes).
 void PutJsonString(std::string& out, std::string_view text);

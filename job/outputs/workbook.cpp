@@ -1,13 +1,16 @@
 #include "workbook.h"
 
-#include <xlsxwriter.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "text.h"
+#include "textnum32.h"
+#include "zip.h"
 
 namespace zejob {
 
@@ -19,170 +22,205 @@ using Json = nlohmann::json;
 const char* const kColumns[] = {"area",      "object",    "attribute", "old_value",
                                 "new_value", "old_units", "units",     "currency",
                                 "status",    "law_value", "limit",     "note"};
-constexpr lxw_col_t kChangeColumns = sizeof kColumns / sizeof kColumns[0];
+constexpr int kChangeColumns = sizeof kColumns / sizeof kColumns[0];
+const double kChangeWidths[kChangeColumns] = {26, 36, 24, 12, 12, 10, 10, 9, 13, 12, 12, 30};
 
 // The longest text a cell holds, in bytes.
 constexpr std::size_t kCellText = 32767;
 
+// The cell styles of styles.xml: 0 plain, then these, then one number
+// format for each currency of the totals.
+constexpr int kPlain = 0;
+constexpr int kHeader = 1;
+constexpr int kHeld = 2;
+constexpr int kFirstCurrency = 3;
+
+// The sheets in the workbook's order; the Changes sheets beyond the first
+// come after these.
+enum SheetNumber { kSummary = 1, kChanges = 2, kHeldSheet = 3, kNotReached = 4, kRun = 5 };
+
+const char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+const char kMain[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char kRelations[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
 // The text as a cell holds it, valid UTF-8 cut at a character's start to
 // what a cell holds: the text itself when it is so already (most are), else
 // `scratch` made so.
-const char* CellText(const std::string& text, std::string& scratch) {
-  if (text.size() <= kCellText && IsUtf8(text)) return text.c_str();
+std::string_view CellText(const std::string& text, std::string& scratch) {
+  if (text.size() <= kCellText && IsUtf8(text)) return text;
   scratch = AsUtf8(text);
   if (scratch.size() > kCellText) {
     std::size_t end = kCellText;
     while (end > 0 && (static_cast<unsigned char>(scratch[end]) & 0xC0) == 0x80) --end;
     scratch.resize(end);
   }
-  return scratch.c_str();
+  return scratch;
 }
 
-}  // namespace
+bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-struct WorkbookWriter::Book {
-  std::filesystem::path file;
-  lxw_workbook* workbook = nullptr;
-  lxw_worksheet* summary = nullptr;
-  lxw_worksheet* changes = nullptr;
-  lxw_worksheet* held = nullptr;
-  lxw_worksheet* notReached = nullptr;
-  lxw_worksheet* run = nullptr;
-  lxw_format* header = nullptr;
-  lxw_format* heldRow = nullptr;
-  std::size_t rowsPerSheet = kSheetRows;
-  int changeSheets = 1;
-  lxw_row_t row = 0;  // the next row of the Changes sheet being written
-  bool failed = false;
-  std::string scratch;  // a text made fit for a cell
-
-  void Check(lxw_error error) {
-    if (error != LXW_NO_ERROR) failed = true;
+// The column's letters ("A", "L").
+std::string Column(int column) {
+  std::string letters;
+  for (int c = column + 1; c > 0; c = (c - 1) / 26) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
   }
-  void Text(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, const std::string& text,
-            lxw_format* format = nullptr) {
+  return letters;
+}
+
+// The XML of one sheet, row by row, handed to the package in pieces. Cells
+// carry no reference: each is the next of its row (a gap is an empty cell).
+class Sheet {
+ public:
+  Sheet(ZipWriter& zip, std::size_t pieceRows) : m_zip(zip), m_pieceRows(pieceRows) {}
+
+  // Starts the sheet's entry: the header frozen or not, the columns' widths.
+  void Begin(int number, bool selected, bool frozen, const std::vector<double>& widths) {
+    m_zip.Begin("xl/worksheets/sheet" + std::to_string(number) + ".xml");
+    m_xml = kXmlHead;
+    m_xml += "<worksheet xmlns=\"";
+    m_xml += kMain;
+    m_xml += "\" xmlns:r=\"";
+    m_xml += kRelations;
+    m_xml += "\"><sheetViews><sheetView";
+    if (selected) m_xml += " tabSelected=\"1\"";
+    m_xml += " workbookViewId=\"0\"";
+    if (frozen) {
+      m_xml +=
+          "><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+          "<selection pane=\"bottomLeft\"/></sheetView>";
+    } else {
+      m_xml += "/>";
+    }
+    m_xml += "</sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
+    if (!widths.empty()) {
+      m_xml += "<cols>";
+      for (std::size_t i = 0; i < widths.size(); ++i) {
+        // A width in characters, with the padding a spreadsheet adds to it.
+        m_xml += "<col min=\"" + std::to_string(i + 1) + "\" max=\"" + std::to_string(i + 1) +
+                 "\" width=\"";
+        PutNumber(widths[i] + 0.7109375);
+        m_xml += "\" customWidth=\"1\"/>";
+      }
+      m_xml += "</cols>";
+    }
+    m_xml += "<sheetData>";
+    m_rows = 0;
+    m_pending = 0;
+  }
+
+  // Ends the sheet: an autofilter over `filter` ("A1:L9") when given.
+  void End(const std::string& filter) {
+    m_xml += "</sheetData>";
+    if (!filter.empty()) m_xml += "<autoFilter ref=\"" + filter + "\"/>";
+    m_xml +=
+        "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+        "footer=\"0.3\"/></worksheet>";
+    m_zip.End(std::move(m_xml));
+    m_xml = std::string();
+  }
+
+  void Row() {
+    m_xml += "<row>";
+    m_column = 0;
+  }
+  void EndRow() {
+    m_xml += "</row>";
+    ++m_rows;
+    if (++m_pending >= m_pieceRows) {
+      std::string piece;
+      piece.reserve(m_xml.size() + m_xml.size() / 8);
+      std::swap(piece, m_xml);
+      m_zip.Put(std::move(piece));
+      m_pending = 0;
+    }
+  }
+  // The rows so far, the header's included.
+  std::size_t Rows() const { return m_rows; }
+
+  void Text(int column, const std::string& text, int style = kPlain) {
     if (text.empty()) {
-      if (format) Check(worksheet_write_blank(sheet, r, c, format));
+      Blank(column, style);
       return;
     }
-    Check(worksheet_write_string(sheet, r, c, CellText(text, scratch), format));
+    const std::string_view cell = CellText(text, m_scratch);
+    Open(column, style);
+    m_xml += " t=\"inlineStr\"><is><t";
+    if (Space(cell.front()) || Space(cell.back())) m_xml += " xml:space=\"preserve\"";
+    m_xml += '>';
+    PutXmlText(m_xml, cell);
+    m_xml += "</t></is></c>";
   }
-  void Number(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, double value,
-              lxw_format* format = nullptr) {
-    Check(worksheet_write_number(sheet, r, c, value, format));
+  void Number(int column, double value, int style = kPlain) {
+    if (!std::isfinite(value)) {
+      // No spreadsheet number is infinite or not a number: its text.
+      char text[kShortestNumberRoom];
+      Text(column, std::string(text, text_number_shortest(value, text)), style);
+      return;
+    }
+    Open(column, style);
+    m_xml += "><v>";
+    PutNumber(value);
+    m_xml += "</v></c>";
+  }
+  void Bool(int column, bool value) {
+    Open(column, kPlain);
+    m_xml += value ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+  }
+  // A cell with no value: written only for its style.
+  void Blank(int column, int style) {
+    if (style == kPlain) return;
+    Open(column, style);
+    m_xml += "/>";
   }
   // A value: a number where the project has one, its text otherwise.
-  void Value(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, const std::string& text,
-             const std::optional<double>& number, lxw_format* format) {
+  void Value(int column, const std::string& text, const std::optional<double>& number, int style) {
     if (number && !text.empty()) {
-      Number(sheet, r, c, *number, format);
+      Number(column, *number, style);
     } else {
-      Text(sheet, r, c, text, format);
+      Text(column, text, style);
     }
   }
-  void Optional(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, const std::optional<double>& number,
-                lxw_format* format) {
+  void Optional(int column, const std::optional<double>& number, int style) {
     if (number) {
-      Number(sheet, r, c, *number, format);
-    } else if (format) {
-      Check(worksheet_write_blank(sheet, r, c, format));
+      Number(column, *number, style);
+    } else {
+      Blank(column, style);
     }
   }
-  void Header(lxw_worksheet* sheet, std::initializer_list<const char*> names) {
-    lxw_col_t c = 0;
-    for (const char* name : names) Text(sheet, 0, c++, name, header);
+  void Header(std::initializer_list<const char*> names) {
+    Row();
+    int column = 0;
+    for (const char* name : names) Text(column++, name, kHeader);
+    EndRow();
   }
-  lxw_worksheet* Sheet(const char* name) {
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, name);
-    if (!sheet) failed = true;
-    return sheet;
-  }
-  void StartChanges(lxw_worksheet* sheet) {
-    lxw_col_t c = 0;
-    for (const char* name : kColumns) Text(sheet, 0, c++, name, header);
-    worksheet_freeze_panes(sheet, 1, 0);
-    const double widths[kChangeColumns] = {26, 36, 24, 12, 12, 10, 10, 9, 13, 12, 12, 30};
-    for (lxw_col_t i = 0; i < kChangeColumns; ++i) {
-      Check(worksheet_set_column(sheet, i, i, widths[i], nullptr));
+
+ private:
+  // Opens the cell at `column` ("<c s=..."), after empty cells for a gap.
+  void Open(int column, int style) {
+    for (; m_column < column; ++m_column) m_xml += "<c/>";
+    ++m_column;
+    if (style == kPlain) {
+      m_xml += "<c";
+    } else {
+      m_xml += "<c s=\"";
+      char digits[16];
+      m_xml.append(digits, std::to_chars(digits, digits + sizeof digits, style).ptr);
+      m_xml += '"';
     }
   }
-  void EndChanges(lxw_worksheet* sheet, lxw_row_t rows) {
-    Check(worksheet_autofilter(sheet, 0, 0, rows > 0 ? rows - 1 : 0, kChangeColumns - 1));
+  void PutNumber(double value) {
+    char text[kShortestNumberRoom];
+    m_xml.append(text, text_number_shortest(value, text));
   }
+
+  ZipWriter& m_zip;
+  std::size_t m_pieceRows;
+  std::string m_xml;  // the piece being made
+  std::string m_scratch;
+  std::size_t m_rows = 0, m_pending = 0;
+  int m_column = 0;  // cells of the row so far
 };
-
-WorkbookWriter::WorkbookWriter(const std::filesystem::path& file, std::size_t rowsPerSheet)
-    : m_book(new Book) {
-  Book& book = *m_book;
-  book.file = file;
-  book.rowsPerSheet = std::clamp<std::size_t>(rowsPerSheet, 2, kSheetRows);
-  // Rows go to the file as they are written, not kept.
-  // The library tells a file it cannot make on the standard error stream;
-  // the job tells it itself.
-  if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
-    std::fclose(out);
-  } else {
-    book.failed = true;
-    return;
-  }
-  lxw_workbook_options options = {};
-  options.constant_memory = LXW_TRUE;
-  options.use_zip64 = LXW_TRUE;
-  book.workbook = workbook_new_opt(file.c_str(), &options);
-  if (!book.workbook) {
-    book.failed = true;
-    return;
-  }
-  book.header = workbook_add_format(book.workbook);
-  format_set_bold(book.header);
-  format_set_bg_color(book.header, 0xE8E8E8);
-  book.heldRow = workbook_add_format(book.workbook);
-  format_set_bg_color(book.heldRow, 0xFFE0A8);
-  book.summary = book.Sheet("Summary");
-  book.changes = book.Sheet("Changes");
-  book.held = book.Sheet("Held");
-  book.notReached = book.Sheet("Not reached");
-  book.run = book.Sheet("Run");
-  if (book.changes) book.StartChanges(book.changes);
-  book.row = 1;
-}
-
-WorkbookWriter::~WorkbookWriter() {
-  // A workbook not written is closed all the same (its file then holds
-  // what was written so far).
-  if (m_book->workbook) workbook_close(m_book->workbook);
-}
-
-void WorkbookWriter::Add(const Decision& row) {
-  Book& book = *m_book;
-  if (book.failed || !book.changes) return;
-  if (book.row >= book.rowsPerSheet) {
-    book.EndChanges(book.changes, book.row);
-    const std::string name = "Changes " + std::to_string(++book.changeSheets);
-    book.changes = book.Sheet(name.c_str());
-    if (!book.changes) return;
-    book.StartChanges(book.changes);
-    book.row = 1;
-  }
-  lxw_worksheet* sheet = book.changes;
-  const lxw_row_t r = book.row++;
-  const bool held = row.status == "held-min" || row.status == "held-max";
-  lxw_format* format = held ? book.heldRow : nullptr;
-  book.Text(sheet, r, 0, row.area, format);
-  book.Text(sheet, r, 1, row.object, format);
-  book.Text(sheet, r, 2, row.attribute, format);
-  book.Value(sheet, r, 3, row.oldValue, row.oldNumber, format);
-  book.Value(sheet, r, 4, row.newValue, row.newNumber, format);
-  book.Text(sheet, r, 5, row.oldUnits, format);
-  book.Text(sheet, r, 6, row.units, format);
-  book.Text(sheet, r, 7, row.currency, format);
-  book.Text(sheet, r, 8, row.status, format);
-  book.Optional(sheet, r, 9, row.lawValue, format);
-  book.Optional(sheet, r, 10, row.limit, format);
-  book.Text(sheet, r, 11, row.note, format);
-}
-
-namespace {
 
 // The record's members as rows of a name and a value; a member of a member
 // is named "counts.scaled", an item of a list "command_line[2]".
@@ -210,109 +248,317 @@ std::string CurrencyFormat(const std::string& currency) {
   return name.empty() ? "#,##0.00" : "#,##0.00 \"" + AsUtf8(name) + "\"";
 }
 
+// A text as an XML attribute's value.
+std::string Attribute(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"') {
+      out += "&quot;";
+    } else {
+      PutXmlText(out, std::string_view(&c, 1));
+    }
+  }
+  return out;
+}
+
+std::string Styles(const std::vector<std::string>& currencies) {
+  std::string xml = kXmlHead;
+  xml += "<styleSheet xmlns=\"";
+  xml += kMain;
+  xml += "\">";
+  if (!currencies.empty()) {
+    xml += "<numFmts count=\"" + std::to_string(currencies.size()) + "\">";
+    for (std::size_t i = 0; i < currencies.size(); ++i) {
+      xml += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"" +
+             Attribute(CurrencyFormat(currencies[i])) + "\"/>";
+    }
+    xml += "</numFmts>";
+  }
+  xml +=
+      "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+      "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+      "<fills count=\"4\"><fill><patternFill patternType=\"none\"/></fill>"
+      "<fill><patternFill patternType=\"gray125\"/></fill>"
+      "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFE8E8E8\"/>"
+      "<bgColor indexed=\"64\"/></patternFill></fill>"
+      "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFE0A8\"/>"
+      "<bgColor indexed=\"64\"/></patternFill></fill></fills>"
+      "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+      "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+      "</cellStyleXfs>";
+  xml += "<cellXfs count=\"" + std::to_string(kFirstCurrency + currencies.size()) + "\">";
+  xml +=
+      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+      "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"2\" borderId=\"0\" xfId=\"0\" applyFont=\"1\" "
+      "applyFill=\"1\"/>"
+      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"3\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/>";
+  for (std::size_t i = 0; i < currencies.size(); ++i) {
+    xml += "<xf numFmtId=\"" + std::to_string(164 + i) +
+           "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>";
+  }
+  xml +=
+      "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
+      "</cellStyles></styleSheet>";
+  return xml;
+}
+
 }  // namespace
+
+struct WorkbookWriter::Book {
+  std::filesystem::path file;
+  ZipWriter zip{ZipWriter::ThreadsFor(process_cpu_count())};
+  std::size_t rowsPerSheet = kSheetRows;
+  std::size_t pieceRows = kPieceRows;
+  std::optional<Sheet> changes;
+  // The Changes sheets in the workbook's order: each one's sheet number and
+  // rows (the header's included).
+  std::vector<std::pair<int, std::size_t>> changeSheets;
+  bool failed = false;
+  bool written = false;
+
+  void StartChanges(int number) {
+    changes.emplace(zip, pieceRows);
+    changes->Begin(number, false, true,
+                   std::vector<double>(std::begin(kChangeWidths), std::end(kChangeWidths)));
+    changes->Row();
+    int column = 0;
+    for (const char* name : kColumns) changes->Text(column++, name, kHeader);
+    changes->EndRow();
+    changeSheets.emplace_back(number, 0);
+  }
+  void EndChanges() {
+    const std::size_t rows = changes->Rows();
+    changeSheets.back().second = rows;
+    changes->End("A1:" + Column(kChangeColumns - 1) + std::to_string(rows));
+    changes.reset();
+  }
+};
+
+WorkbookWriter::WorkbookWriter(const std::filesystem::path& file, std::size_t rowsPerSheet,
+                               std::size_t pieceRows)
+    : m_book(new Book) {
+  Book& book = *m_book;
+  book.file = file;
+  book.rowsPerSheet = std::clamp<std::size_t>(rowsPerSheet, 2, kSheetRows);
+  book.pieceRows = std::max<std::size_t>(pieceRows, 1);
+  if (!book.zip.Open(file)) {
+    book.failed = true;
+    return;
+  }
+  // The Changes sheet is written as its rows come, first in the file; the
+  // others once the job is done.
+  book.StartChanges(kChanges);
+}
+
+WorkbookWriter::~WorkbookWriter() {
+  // A workbook not written is closed all the same (its file then holds
+  // what was written so far).
+  if (!m_book->failed && !m_book->written) m_book->zip.Close();
+}
+
+void WorkbookWriter::Add(const Decision& row) {
+  Book& book = *m_book;
+  if (book.failed) return;
+  if (book.changes->Rows() >= book.rowsPerSheet) {
+    book.EndChanges();
+    // "Changes 2" and on are numbered after the five sheets.
+    book.StartChanges(kRun + static_cast<int>(book.changeSheets.size()));
+  }
+  Sheet& sheet = *book.changes;
+  const bool held = row.status == "held-min" || row.status == "held-max";
+  const int style = held ? kHeld : kPlain;
+  sheet.Row();
+  sheet.Text(0, row.area, style);
+  sheet.Text(1, row.object, style);
+  sheet.Text(2, row.attribute, style);
+  sheet.Value(3, row.oldValue, row.oldNumber, style);
+  sheet.Value(4, row.newValue, row.newNumber, style);
+  sheet.Text(5, row.oldUnits, style);
+  sheet.Text(6, row.units, style);
+  sheet.Text(7, row.currency, style);
+  sheet.Text(8, row.status, style);
+  sheet.Optional(9, row.lawValue, style);
+  sheet.Optional(10, row.limit, style);
+  sheet.Text(11, row.note, style);
+  sheet.EndRow();
+}
 
 bool WorkbookWriter::Write(const Result& result, std::string* fault) {
   Book& book = *m_book;
-  if (book.changes) book.EndChanges(book.changes, book.row);
-  if (!book.failed) {
-    // Summary: the area table, then the cost totals.
-    lxw_worksheet* sheet = book.summary;
-    book.Header(sheet,
-                {"area", "components", "not reached", "scaled", "relocated", "held", "deleted"});
-    book.Check(worksheet_set_column(sheet, 0, 0, 30, nullptr));
-    book.Check(worksheet_set_column(sheet, 1, 6, 14, nullptr));
-    lxw_row_t r = 1;
-    for (const auto& area : result.areas) {
-      book.Text(sheet, r, 0, area.area);
-      lxw_col_t c = 1;
-      for (int count : {area.components, area.notReached, area.scaled, area.relocated, area.held,
-                        area.deleted}) {
-        book.Number(sheet, r, c++, count);
-      }
-      ++r;
-    }
-    ++r;
-    lxw_col_t c = 0;
-    for (const char* name : {"area", "attribute", "currency", "before", "after"}) {
-      book.Text(sheet, r, c++, name, book.header);
-    }
-    ++r;
-    std::vector<std::pair<std::string, lxw_format*>> formats;
-    for (const auto& total : result.totals) {
-      lxw_format* format = nullptr;
-      for (const auto& [currency, made] : formats) {
-        if (currency == total.currency) format = made;
-      }
-      if (!format) {
-        format = workbook_add_format(book.workbook);
-        const std::string code = CurrencyFormat(total.currency);
-        format_set_num_format(format, code.c_str());
-        formats.emplace_back(total.currency, format);
-      }
-      book.Text(sheet, r, 0, total.area);
-      book.Text(sheet, r, 1, total.attribute);
-      book.Text(sheet, r, 2, total.currency);
-      book.Number(sheet, r, 3, total.before, format);
-      book.Number(sheet, r, 4, total.after, format);
-      ++r;
-    }
+  const std::string failure = book.file.string() + ": the workbook cannot be written";
+  if (book.failed || book.written) {
+    *fault = failure;
+    return false;
+  }
+  book.written = true;
+  book.EndChanges();
+  ZipWriter& zip = book.zip;
+  Sheet sheet(zip, book.pieceRows);
 
-    // Held and Not reached.
-    sheet = book.held;
-    book.Header(sheet, {"area", "object", "attribute", "old_value", "law_value", "limit", "units",
-                        "status"});
-    worksheet_freeze_panes(sheet, 1, 0);
-    r = 1;
-    for (const auto& row : result.held) {
-      book.Text(sheet, r, 0, row.area, book.heldRow);
-      book.Text(sheet, r, 1, row.object, book.heldRow);
-      book.Text(sheet, r, 2, row.attribute, book.heldRow);
-      book.Value(sheet, r, 3, row.oldValue, row.oldNumber, book.heldRow);
-      book.Optional(sheet, r, 4, row.lawValue, book.heldRow);
-      book.Optional(sheet, r, 5, row.limit, book.heldRow);
-      book.Text(sheet, r, 6, row.units, book.heldRow);
-      book.Text(sheet, r, 7, row.status, book.heldRow);
-      ++r;
+  // Summary: the area table, then the cost totals.
+  sheet.Begin(kSummary, true, false, {30, 14, 14, 14, 14, 14, 14});
+  sheet.Header({"area", "components", "not reached", "scaled", "relocated", "held", "deleted"});
+  for (const auto& area : result.areas) {
+    sheet.Row();
+    sheet.Text(0, area.area);
+    int column = 1;
+    for (int count :
+         {area.components, area.notReached, area.scaled, area.relocated, area.held, area.deleted}) {
+      sheet.Number(column++, count);
     }
-    sheet = book.notReached;
-    book.Header(sheet, {"area", "object", "note"});
-    worksheet_freeze_panes(sheet, 1, 0);
-    r = 1;
-    for (const auto& row : result.notReached) {
-      book.Text(sheet, r, 0, row.area);
-      book.Text(sheet, r, 1, row.object);
-      book.Text(sheet, r, 2, row.note);
-      ++r;
-    }
+    sheet.EndRow();
+  }
+  sheet.Row();
+  sheet.EndRow();
+  sheet.Header({"area", "attribute", "currency", "before", "after"});
+  std::vector<std::string> currencies;
+  for (const auto& total : result.totals) {
+    auto found = std::find(currencies.begin(), currencies.end(), total.currency);
+    const int style = kFirstCurrency + static_cast<int>(found - currencies.begin());
+    if (found == currencies.end()) currencies.push_back(total.currency);
+    sheet.Row();
+    sheet.Text(0, total.area);
+    sheet.Text(1, total.attribute);
+    sheet.Text(2, total.currency);
+    sheet.Number(3, total.before, style);
+    sheet.Number(4, total.after, style);
+    sheet.EndRow();
+  }
+  sheet.End("");
 
-    // Run: the exit status, then the run record member by member.
-    sheet = book.run;
-    book.Header(sheet, {"name", "value"});
-    book.Check(worksheet_set_column(sheet, 0, 0, 28, nullptr));
-    book.Check(worksheet_set_column(sheet, 1, 1, 70, nullptr));
-    book.Text(sheet, 1, 0, "exit_status");
-    book.Number(sheet, 1, 1, result.status);
-    r = 2;
-    const Json record = Json::parse(result.runRecord, nullptr, false);
-    std::vector<std::pair<std::string, const Json*>> members;
-    if (!record.is_discarded()) Flatten(record, "", members);
-    for (const auto& [name, value] : members) {
-      book.Text(sheet, r, 0, name);
-      if (value->is_number()) {
-        book.Number(sheet, r, 1, value->get<double>());
-      } else if (value->is_boolean()) {
-        book.Check(worksheet_write_boolean(sheet, r, 1, value->get<bool>(), nullptr));
-      } else if (value->is_string()) {
-        book.Text(sheet, r, 1, value->get<std::string>());
-      }
-      ++r;
+  // Held and Not reached.
+  sheet.Begin(kHeldSheet, false, true, {});
+  sheet.Header(
+      {"area", "object", "attribute", "old_value", "law_value", "limit", "units", "status"});
+  for (const auto& row : result.held) {
+    sheet.Row();
+    sheet.Text(0, row.area, kHeld);
+    sheet.Text(1, row.object, kHeld);
+    sheet.Text(2, row.attribute, kHeld);
+    sheet.Value(3, row.oldValue, row.oldNumber, kHeld);
+    sheet.Optional(4, row.lawValue, kHeld);
+    sheet.Optional(5, row.limit, kHeld);
+    sheet.Text(6, row.units, kHeld);
+    sheet.Text(7, row.status, kHeld);
+    sheet.EndRow();
+  }
+  sheet.End("");
+  sheet.Begin(kNotReached, false, true, {});
+  sheet.Header({"area", "object", "note"});
+  for (const auto& row : result.notReached) {
+    sheet.Row();
+    sheet.Text(0, row.area);
+    sheet.Text(1, row.object);
+    sheet.Text(2, row.note);
+    sheet.EndRow();
+  }
+  sheet.End("");
+
+  // Run: the exit status, then the run record member by member.
+  sheet.Begin(kRun, false, false, {28, 70});
+  sheet.Header({"name", "value"});
+  sheet.Row();
+  sheet.Text(0, "exit_status");
+  sheet.Number(1, result.status);
+  sheet.EndRow();
+  const Json record = Json::parse(result.runRecord, nullptr, false);
+  std::vector<std::pair<std::string, const Json*>> members;
+  if (!record.is_discarded()) Flatten(record, "", members);
+  for (const auto& [name, value] : members) {
+    sheet.Row();
+    sheet.Text(0, name);
+    if (value->is_number()) {
+      sheet.Number(1, value->get<double>());
+    } else if (value->is_boolean()) {
+      sheet.Bool(1, value->get<bool>());
+    } else if (value->is_string()) {
+      sheet.Text(1, value->get<std::string>());
+    }
+    sheet.EndRow();
+  }
+  sheet.End("");
+
+  // The workbook: its sheets in order, the Changes sheets' filters, styles
+  // and the package's parts.
+  std::vector<std::pair<std::string, int>> sheets = {{"Summary", kSummary},
+                                                     {"Changes", kChanges},
+                                                     {"Held", kHeldSheet},
+                                                     {"Not reached", kNotReached},
+                                                     {"Run", kRun}};
+  for (std::size_t i = 1; i < book.changeSheets.size(); ++i) {
+    sheets.emplace_back("Changes " + std::to_string(i + 1), book.changeSheets[i].first);
+  }
+  std::string xml = kXmlHead;
+  xml += "<workbook xmlns=\"";
+  xml += kMain;
+  xml += "\" xmlns:r=\"";
+  xml += kRelations;
+  xml += "\"><workbookPr/><bookViews><workbookView/></bookViews><sheets>";
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    xml += "<sheet name=\"" + Attribute(sheets[i].first) + "\" sheetId=\"" + std::to_string(i + 1) +
+           "\" r:id=\"rId" + std::to_string(sheets[i].second) + "\"/>";
+  }
+  xml += "</sheets><definedNames>";
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    for (const auto& [number, rows] : book.changeSheets) {
+      if (number != sheets[i].second) continue;
+      // The range the sheet's filter works on: 'Changes 2'!$A$1:$L$4.
+      const std::string& name = sheets[i].first;
+      const std::string sheetName = name.find(' ') == std::string::npos ? name : "'" + name + "'";
+      xml += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(i) +
+             "\" hidden=\"1\">" + Attribute(sheetName) + "!$A$1:$" + Column(kChangeColumns - 1) +
+             "$" + std::to_string(rows) + "</definedName>";
     }
   }
-  lxw_workbook* workbook = book.workbook;
-  book.workbook = nullptr;
-  if (!workbook || workbook_close(workbook) != LXW_NO_ERROR || book.failed) {
-    *fault = book.file.string() + ": the workbook cannot be written";
+  xml += "</definedNames><calcPr calcId=\"124519\" fullCalcOnLoad=\"1\"/></workbook>";
+  zip.Begin("xl/workbook.xml");
+  zip.End(std::move(xml));
+
+  xml = kXmlHead;
+  xml += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  const int sheetCount = static_cast<int>(sheets.size());
+  for (int number = 1; number <= sheetCount; ++number) {
+    xml += "<Relationship Id=\"rId" + std::to_string(number) + "\" Type=\"" + kRelations +
+           "/worksheet\" Target=\"worksheets/sheet" + std::to_string(number) + ".xml\"/>";
+  }
+  xml += "<Relationship Id=\"rId" + std::to_string(sheetCount + 1) + "\" Type=\"" + kRelations +
+         "/styles\" Target=\"styles.xml\"/></Relationships>";
+  zip.Begin("xl/_rels/workbook.xml.rels");
+  zip.End(std::move(xml));
+
+  zip.Begin("xl/styles.xml");
+  zip.End(Styles(currencies));
+
+  xml = kXmlHead;
+  xml +=
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"";
+  xml += kRelations;
+  xml += "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+  zip.Begin("_rels/.rels");
+  zip.End(std::move(xml));
+
+  xml = kXmlHead;
+  xml +=
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/xl/workbook.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+      "<Override PartName=\"/xl/styles.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+  for (int number = 1; number <= sheetCount; ++number) {
+    xml += "<Override PartName=\"/xl/worksheets/sheet" + std::to_string(number) +
+           ".xml\" ContentType=\"application/"
+           "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+  }
+  xml += "</Types>";
+  zip.Begin("[Content_Types].xml");
+  zip.End(std::move(xml));
+
+  if (!zip.Close()) {
+    *fault = failure;
     return false;
   }
   return true;

@@ -19,7 +19,12 @@ class WorkbookWriter {
   // on to sheets "Changes 2", "Changes 3", ... after the others.
   static constexpr std::size_t kSheetRows = 1048576;
 
-  explicit WorkbookWriter(const std::filesystem::path& file, std::size_t rowsPerSheet = kSheetRows);
+  // The sheets' text is compressed in pieces of this many rows, on threads
+  // beside the one that adds the rows, while the rows come.
+  static constexpr std::size_t kPieceRows = 16384;
+
+  explicit WorkbookWriter(const std::filesystem::path& file, std::size_t rowsPerSheet = kSheetRows,
+                          std::size_t pieceRows = kPieceRows);
   ~WorkbookWriter();
   WorkbookWriter(const WorkbookWriter&) = delete;
   WorkbookWriter& operator=(const WorkbookWriter&) = delete;

@@ -1,6 +1,8 @@
 // The workbook over hand-built results, read back with openpyxl.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "outputs_fixture.h"
 #include "workbook.h"
 
@@ -39,8 +41,9 @@ TEST(Workbook, ChangesKeepNumbersAsNumbersAndTextsAsText) {
   // Each row: [type, value] of old_value, new_value, status, law_value, limit.
   const std::vector<Json> expected = {
       Json::parse(R"([["n", 80], ["n", 98], ["s", "scaled"], ["n", null], ["n", null]])"),
-      // The workbook library writes numbers to 16 significant digits.
-      Json::parse(R"([["n", 80000], ["n", 99999], ["s", "held-max"], ["n", 0.3], ["n", 99999]])"),
+      // Numbers are written in their shortest text that reads back the same.
+      Json::parse(R"([["n", 80000], ["n", 99999], ["s", "held-max"], ["n", 0.30000000000000004],
+                      ["n", 99999]])"),
       Json::parse(R"([["n", 1000], ["n", 1500], ["s", "scaled"], ["n", null], ["n", null]])"),
       // Texts a spreadsheet would take for formulas stay the texts they are.
       Json::parse(R"([["s", "-CS"], ["s", "@SS"], ["s", "scaled"], ["n", null], ["n", null]])"),
@@ -88,7 +91,7 @@ TEST(Workbook, SummaryHeldNotReachedAndRunSheets) {
   Json heldCells = Json::array();
   for (const auto& cell : held[1]) heldCells.push_back(Cell(cell));
   EXPECT_EQ(heldCells, Json::parse(R"([["s", "AREA 1"], ["s", "TANK <script>alert(1)</script>"],
-    ["s", "CpLiquidVolume"], ["n", 80000], ["n", 0.3], ["n", 99999],
+    ["s", "CpLiquidVolume"], ["n", 80000], ["n", 0.30000000000000004], ["n", 99999],
     ["s", "GAL"], ["s", "held-max"]])"));
 
   const Json& notReached = sheets[3]["rows"];
@@ -121,6 +124,84 @@ TEST(Workbook, RowsBeyondASheetGoOnToTheNextChangesSheet) {
   ASSERT_EQ(sheets[6]["rows"].size(), 3u);
   EXPECT_EQ(sheets[6]["rows"][0][0][1], "area");
   EXPECT_EQ(sheets[6]["rows"][2][1][1], "=HYPERLINK(\"http://x\")");
+}
+
+// Many rows in small pieces over three sheets: every row comes back in its
+// place, with its types and its fill, and the package's CRCs hold.
+TEST(Workbook, RowsInManyPiecesComeBackInOrderOverTheSheets) {
+  const auto folder = Folder();
+  const fs::path file = folder / "job.xlsx";
+  std::vector<zejob::Decision> rows;
+  for (int i = 0; i < 1000; ++i) {
+    auto row = Row("AREA " + std::to_string(i % 3), "PUMP P-" + std::to_string(i), "CpTotalCost",
+                   std::to_string(i), std::to_string(i) + ".25", i % 7 ? "scaled" : "held-max");
+    if (i % 7 == 0) row.limit = i;
+    rows.push_back(row);
+  }
+  zejob::WorkbookWriter writer(file, 400, 16);
+  for (const auto& row : rows) writer.Add(row);
+  std::string fault;
+  ASSERT_TRUE(writer.Write(SmallResult(), &fault)) << fault;
+  EXPECT_EQ(RunScript("read_zip.py", {file.string()})["bad"], nullptr);
+
+  const Json sheets = ReadBack(file);
+  ASSERT_EQ(sheets.size(), 7u);
+  std::size_t next = 0;
+  for (const auto& [index, name, filter] : std::vector<std::tuple<int, std::string, std::string>>{
+           {1, "Changes", "A1:L400"}, {5, "Changes 2", "A1:L400"}, {6, "Changes 3", "A1:L203"}}) {
+    const Json& sheet = sheets[index];
+    EXPECT_EQ(sheet["name"], name);
+    EXPECT_EQ(sheet["filter"], filter);
+    EXPECT_EQ(sheet["freeze"], "A2");
+    const Json& got = sheet["rows"];
+    ASSERT_GT(got.size(), 1u);
+    EXPECT_EQ(got[0][1][1], "object");
+    for (std::size_t r = 1; r < got.size(); ++r, ++next) {
+      const auto& row = rows[next];
+      const Json& cells = got[r];
+      ASSERT_EQ(cells.size(), 12u) << name << " row " << r;
+      EXPECT_EQ(Cell(cells[1]), Json::array({"s", row.object}));
+      EXPECT_EQ(Cell(cells[3]), Json::array({"n", *row.oldNumber}));
+      EXPECT_EQ(Cell(cells[4]), Json::array({"n", *row.newNumber}));
+      EXPECT_EQ(Cell(cells[7]), Json::parse(R"(["n", null])"));
+      EXPECT_EQ(Cell(cells[8]), Json::array({"s", row.status}));
+      EXPECT_EQ(Cell(cells[10]),
+                row.limit ? Json::array({"n", *row.limit}) : Json::array({"n", nullptr}));
+      EXPECT_EQ(cells[11][2], row.status == "held-max" ? Json("FFFFE0A8") : Json());
+    }
+  }
+  EXPECT_EQ(next, rows.size());
+}
+
+// What XML cannot hold as it is: markup characters, control characters (the
+// workbook's "_x0001_" escapes, which a spreadsheet shows as the character;
+// openpyxl gives the escape), a carriage return, U+FFFE, a "_" that would
+// start an escape, and spaces at either end.
+TEST(Workbook, TextsWithMarkupAndControlCharactersStayTexts) {
+  const auto folder = Folder();
+  auto result = SmallResult();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a<b>&c</t></is></c>", "a<b>&c</t></is></c>"},
+      {"one\x01two\x1F\x7F", "one_x0001_two_x001F_\x7F"},
+      {"line\r\nnext\ttab", "line\r\nnext\ttab"},
+      {"_x0041_ and _x00", "_x005F_x0041_ and _x00"},
+      {"odd \xEF\xBF\xBE\xEF\xBF\xBF", "odd _xFFFE__xFFFF_"},
+      {"  padded ", "  padded "},
+  };
+  result.decisions.clear();
+  for (const auto& [text, read] : cases) {
+    auto row = Row("AREA 1", text, "CpNote", "", "", "scaled", "");
+    row.note = text;
+    result.decisions.push_back(row);
+  }
+  std::string fault;
+  ASSERT_TRUE(zejob::WriteWorkbook(folder / "job.xlsx", result, &fault)) << fault;
+  const Json rows = ReadBack(folder / "job.xlsx")[1]["rows"];
+  ASSERT_EQ(rows.size(), cases.size() + 1);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(Cell(rows[i + 1][1]), Json::array({"s", cases[i].second})) << i;
+    EXPECT_EQ(Cell(rows[i + 1][11]), Json::array({"s", cases[i].second})) << i;
+  }
 }
 
 TEST(Workbook, WorkbookThatCannotBeWrittenNamesItsFile) {
