@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
 #include "key_class.h"
+#include "project_walk.h"
 #include "textnum32.h"
 #include "values.h"
 
@@ -432,10 +434,10 @@ ProjectCost& CostOf(std::vector<ProjectCost>& costs, std::string_view attribute,
   return *at;
 }
 
-// Adds the costs of `object`'s own attributes to `field` of each, and also
-// to `left` when it is set.
-void AddOwnCosts(const CzeJsonValue& object, std::vector<ProjectCost>& costs,
-                 double ProjectCost::*field, bool left) {
+// Calls `take(attribute, currency, number)` for each cost among `object`'s
+// own attributes, in their order.
+template <typename Take>
+void ForEachOwnCost(const CzeJsonValue& object, const Take& take) {
   const CzeJsonValue attributes = object.Find("attributes");
   // Every test of a view reads its value anew: its kind and size once.
   const std::size_t count = attributes.IsObject() ? attributes.Size() : 0;
@@ -446,24 +448,65 @@ void AddOwnCosts(const CzeJsonValue& object, std::vector<ProjectCost>& costs,
     std::string_view currency = value.Find("currency").Text();
     if (currency.empty()) currency = value.Find("units").Text();
     if (!number || currency.empty()) continue;
-    ProjectCost& cost = CostOf(costs, value.Key(), currency);
-    cost.*field += *number;
-    if (left) cost.left += *number;
+    take(value.Key(), currency, *number);
   }
 }
 
-// Adds the costs of `object`'s attributes, and of the objects in its arrays.
-void AddCosts(const CzeJsonValue& object, std::vector<ProjectCost>& costs, bool left) {
+// Adds the costs of `object`'s own attributes to `field` of each.
+void AddOwnCosts(const CzeJsonValue& object, std::vector<ProjectCost>& costs,
+                 double ProjectCost::*field) {
+  ForEachOwnCost(object, [&](std::string_view attribute, std::string_view currency, double number) {
+    CostOf(costs, attribute, currency).*field += number;
+  });
+}
+
+// The costs one part of the project holds, in the order of a walk of the
+// whole: each cost met names its attribute and currency by number, in the
+// order the part first met them. The texts are the model's, which nothing
+// changes while the costs are read.
+struct PartCosts {
+  std::vector<std::pair<std::string_view, std::string_view>> keys;
+  std::vector<std::pair<std::uint32_t, double>> numbers;
+
+  void Add(std::string_view attribute, std::string_view currency, double number) {
+    std::size_t key = 0;
+    while (key < keys.size() && (keys[key].first != attribute || keys[key].second != currency)) {
+      ++key;
+    }
+    if (key == keys.size()) keys.emplace_back(attribute, currency);
+    numbers.emplace_back(static_cast<std::uint32_t>(key), number);
+  }
+};
+
+// Reads the costs of `object`'s attributes, and of the objects in its arrays.
+void ReadCosts(const CzeJsonValue& object, PartCosts& part) {
   if (!object.IsObject()) return;
-  AddOwnCosts(object, costs, &ProjectCost::before, left);
+  ForEachOwnCost(object, [&part](std::string_view attribute, std::string_view currency,
+                                 double number) { part.Add(attribute, currency, number); });
   const std::size_t members = object.Size();
   for (std::size_t i = 0; i < members; ++i) {
     const CzeJsonValue member = object[i];
     if (!member.IsArray()) continue;
     const std::size_t items = member.Size();
-    for (std::size_t j = 0; j < items; ++j) AddCosts(member[j], costs, left);
+    for (std::size_t j = 0; j < items; ++j) ReadCosts(member[j], part);
   }
 }
+
+// A part of the walk of the costs: the objects [first, last) of the array
+// at position `member` of the area at position `area`, or the area's own
+// attributes (`own`).
+struct CostPart {
+  std::size_t area = 0;
+  bool own = false;
+  std::size_t member = 0;
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+// Objects of an area's array that a part takes.
+constexpr std::size_t kCostPartObjects = 256;
+// Threads that read parts besides the calling one.
+constexpr unsigned kMostCostHelpers = 3;
 
 }  // namespace
 
@@ -478,10 +521,54 @@ bool CostBefore(std::string_view attribute, std::string_view currency, std::stri
 
 std::vector<ProjectCost> ProjectCosts(const CzeJsonValue& project,
                                       const std::function<bool(std::string_view area)>& visited) {
-  std::vector<ProjectCost> costs;
+  // The parts are read on several threads; their numbers are then added up
+  // in the order of one walk, so that each total is the same sum, to the
+  // last bit, however the parts were read.
+  std::vector<CostPart> parts;
+  std::vector<bool> left;  // of each area: not visited, its costs left as they were
   const CzeJsonValue areas = project.Find("areas");
-  for (std::size_t i = 0; areas.IsArray() && i < areas.Size(); ++i) {
-    AddCosts(areas[i], costs, !visited(areas[i].Find("name").Text()));
+  const std::size_t areaCount = areas.IsArray() ? areas.Size() : 0;
+  for (std::size_t a = 0; a < areaCount; ++a) {
+    const CzeJsonValue area = areas[a];
+    left.push_back(!visited(area.Find("name").Text()));
+    if (!area.IsObject()) continue;
+    parts.push_back({a, true, 0, 0, 0});
+    const std::size_t members = area.Size();
+    for (std::size_t m = 0; m < members; ++m) {
+      const CzeJsonValue member = area[m];
+      if (!member.IsArray()) continue;
+      const std::size_t items = member.Size();
+      for (std::size_t first = 0; first < items; first += kCostPartObjects) {
+        parts.push_back({a, false, m, first, std::min(items, first + kCostPartObjects)});
+      }
+    }
+  }
+  std::vector<PartCosts> read(parts.size());
+  SeeEachPart(parts.size(), kMostCostHelpers, [&](std::size_t p) {
+    const CostPart& part = parts[p];
+    const CzeJsonValue mine = project;
+    const CzeJsonValue area = mine.Find("areas")[part.area];
+    if (part.own) {
+      ForEachOwnCost(area, [&](std::string_view attribute, std::string_view currency,
+                               double number) { read[p].Add(attribute, currency, number); });
+      return;
+    }
+    const CzeJsonValue member = area[part.member];
+    for (std::size_t j = part.first; j < part.last; ++j) ReadCosts(member[j], read[p]);
+  });
+  std::vector<ProjectCost> costs;
+  std::vector<std::size_t> at;
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    at.clear();
+    for (const auto& [attribute, currency] : read[p].keys) {
+      at.push_back(static_cast<std::size_t>(&CostOf(costs, attribute, currency) - costs.data()));
+    }
+    const bool leftAsItWas = left[parts[p].area];
+    for (const auto& [key, number] : read[p].numbers) {
+      ProjectCost& cost = costs[at[key]];
+      cost.before += number;
+      if (leftAsItWas) cost.left += number;
+    }
   }
   return costs;
 }
@@ -490,19 +577,44 @@ void AddVisitedCosts(const ChangeTally& tally, const CzeJsonValue& project,
                      std::vector<ProjectCost>& costs) {
   if (!tally.notReached.empty()) {
     // The components no section reached, by area and name; a name given
-    // twice in an area counts as often as its rows.
+    // twice in an area counts as often as its rows, for its first
+    // components in project order. The components are looked up in parts
+    // on several threads, then taken in order.
     std::map<std::pair<std::string_view, std::string_view>, int> unreached;
     for (const auto& row : tally.notReached) ++unreached[{row.area, row.object}];
+    struct Part {
+      std::size_t area = 0;
+      std::size_t first = 0;
+      std::size_t last = 0;
+      std::vector<std::pair<std::size_t, int*>> found;  // component, and its count
+    };
+    std::vector<Part> parts;
     const CzeJsonValue areas = project.Find("areas");
-    for (std::size_t a = 0; areas.IsArray() && a < areas.Size(); ++a) {
-      const std::string_view area = areas[a].Find("name").Text();
+    const std::size_t areaCount = areas.IsArray() ? areas.Size() : 0;
+    for (std::size_t a = 0; a < areaCount; ++a) {
       const CzeJsonValue components = areas[a].Find("components");
       const std::size_t count = components.IsArray() ? components.Size() : 0;
-      for (std::size_t c = 0; c < count; ++c) {
-        const auto found = unreached.find({area, components[c].Find("name").Text()});
-        if (found == unreached.end() || found->second == 0) continue;
-        --found->second;
-        AddOwnCosts(components[c], costs, &ProjectCost::left, false);
+      for (std::size_t first = 0; first < count; first += kCostPartObjects) {
+        parts.push_back({a, first, std::min(count, first + kCostPartObjects), {}});
+      }
+    }
+    SeeEachPart(parts.size(), kMostCostHelpers, [&](std::size_t p) {
+      Part& part = parts[p];
+      const CzeJsonValue mine = project;
+      const CzeJsonValue area = mine.Find("areas")[part.area];
+      const std::string_view name = area.Find("name").Text();
+      const CzeJsonValue components = area.Find("components");
+      for (std::size_t c = part.first; c < part.last; ++c) {
+        const auto found = unreached.find({name, components[c].Find("name").Text()});
+        if (found != unreached.end()) part.found.emplace_back(c, &found->second);
+      }
+    });
+    for (const Part& part : parts) {
+      const CzeJsonValue components = areas[part.area].Find("components");
+      for (const auto& [c, left] : part.found) {
+        if (*left == 0) continue;
+        --*left;
+        AddOwnCosts(components[c], costs, &ProjectCost::left);
       }
     }
   }

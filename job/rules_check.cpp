@@ -1,14 +1,10 @@
 #include "rules_check.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <exception>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -233,36 +229,10 @@ std::vector<PartSeen> SeeParts(const View& project, const std::string& rules, co
     WalkProject(project, rules, everyArea, true, PartWalker(keys, areaSection, seen[0]));
     return seen;
   }
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stop{false};
-  std::mutex faultLock;
-  std::exception_ptr fault;
-  const auto see = [&] {
-    const View mine = project;  // a view keeps what it read last
-    try {
-      for (std::size_t p; !stop && (p = next++) < parts.size();) {
-        WalkProjectPart(mine, rules, everyArea, true, PartWalker(keys, areaSection, seen[p]),
-                        parts[p]);
-      }
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(faultLock);
-      if (!fault) fault = std::current_exception();
-      stop = true;
-    }
-  };
-  const unsigned helpers = std::min(kMostHelpers, process_cpu_count() - 1);
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (unsigned i = 0; i < helpers && i + 1 < parts.size(); ++i) {
-    try {
-      threads.emplace_back(see);
-    } catch (...) {
-      break;  // no thread, or no room for one: the threads there are see every part
-    }
-  }
-  see();
-  for (auto& thread : threads) thread.join();
-  if (fault) std::rethrow_exception(fault);
+  SeeEachPart(parts.size(), kMostHelpers, [&](std::size_t p) {
+    const View mine = project;
+    WalkProjectPart(mine, rules, everyArea, true, PartWalker(keys, areaSection, seen[p]), parts[p]);
+  });
   return seen;
 }
 
