@@ -129,6 +129,7 @@ void TakeOutcome(const zecli::JobInputs& inputs, const zecli::JobOutcome& outcom
   result.scaleSeconds = outcome.scaleSeconds;
   result.saveSeconds = outcome.saveSeconds;
   result.outputSeconds = outcome.outputSeconds;
+  result.workings = outcome.workings;
   if (inputs.htmlFile && outcome.outputsWritten) result.paths.page = *inputs.htmlFile;
   if (inputs.xlsxFile && outcome.outputsWritten) result.paths.workbook = *inputs.xlsxFile;
 }

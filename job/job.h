@@ -239,6 +239,10 @@ struct Result {
   // loaded. Freeing a large project takes a while: a host about to end may
   // keep it.
   std::shared_ptr<CzeProject> project;
+  // What wrote the page and the workbook, with their tables of the rows
+  // (large for a large plant), freed with the result: a host about to end
+  // may keep it too.
+  std::shared_ptr<void> workings;
   double loadSeconds = 0;
   double scaleSeconds = 0;
   double saveSeconds = 0;

@@ -292,7 +292,10 @@ int RunSteps(const Description& options, const zejob::Sinks& sinks, JobInputs& i
   track(outcome.errorFile);
   track(inputs.changesFile);
   std::optional<ChangeTableWriter> table;
-  JobOutputs outputs(inputs);
+  // The page's and the workbook's tables of the rows, large for a large
+  // plant, go to the result once written: the host frees them with it.
+  auto writers = std::make_shared<JobOutputs>(inputs);
+  JobOutputs& outputs = *writers;
   // The whole project's costs as loaded, which the pass changes.
   const AreaFactorOf factorOf = FactorOf(inputs);
   outcome.projectCosts = ProjectCosts(inputs.before, [&factorOf](std::string_view area) {
@@ -357,6 +360,7 @@ int RunSteps(const Description& options, const zejob::Sinks& sinks, JobInputs& i
     if (!outputs.Write(outcome.resultOf(inputs, outcome), &outputField, fault)) return false;
     outcome.outputSeconds = SecondsSince(start);
     outcome.outputsWritten = true;
+    outcome.workings = writers;
     kill_point("job: page and workbook written");
     return true;
   };

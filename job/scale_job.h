@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ struct JobOutcome {
   double scaleSeconds = 0;
   double saveSeconds = 0;
   double outputSeconds = 0;
-  bool outputsWritten = false;  // the page and the workbook asked for
+  bool outputsWritten = false;     // the page and the workbook asked for
+  std::shared_ptr<void> workings;  // what wrote them, once they are written
   // The job's result so far, for the page and the workbook: set by the
   // job library, which makes its result from the inputs and the outcome.
   std::function<zejob::Result(const JobInputs& inputs, const JobOutcome& outcome)> resultOf;

@@ -20,11 +20,16 @@
 
 namespace {
 
-// Once the job has written and closed everything, the model is not freed:
-// the process ends and the system takes its memory back at once, where
-// freeing it value by value takes a good part of a second on a large plant.
-// It stays reachable from here, so that leak checks do not count it.
-std::shared_ptr<CzeProject>* g_leftAtExit = nullptr;
+// Once the job has written and closed everything, the model and what wrote
+// the page are not freed: the process ends and the system takes their
+// memory back at once, where freeing them value by value and row by row
+// takes a good part of a second on a large plant. They stay reachable from
+// here, so that leak checks do not count them.
+struct LeftAtExit {
+  std::shared_ptr<CzeProject> project;
+  std::shared_ptr<void> workings;
+};
+LeftAtExit* g_leftAtExit = nullptr;
 
 StatusMode ToStatusMode(zecli::ProgressWhen when) {
   switch (when) {
@@ -63,7 +68,7 @@ int RunScale(zecli::Options& options) {
   // The status window's progress line is the command's to choose.
   status_set_mode(ToStatusMode(options.progress));
   zejob::Result result = zejob::Run(options.job, CommandSinks(options, startFolder));
-  g_leftAtExit = new std::shared_ptr<CzeProject>(std::move(result.project));
+  g_leftAtExit = new LeftAtExit{std::move(result.project), std::move(result.workings)};
   if (result.status == 2 || result.status == 1) {
     // A wrong input is told with every fault found (each line of a rules
     // file that cannot be read); a job that could not run by its reason.

@@ -264,6 +264,9 @@ TEST_F(JobTest, ARunGivesTheTablesTheRecordAndThePathsItWrote) {
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), 1.0);
   EXPECT_EQ(result.project->ProjectName(), result.projectName);
+  // What wrote the page is the result's to free.
+  EXPECT_TRUE(fs::is_regular_file(result.paths.page));
+  EXPECT_NE(result.workings, nullptr);
 }
 
 TEST_F(JobTest, StrictFindingsRefuseTheJobAndWriteNothing) {
