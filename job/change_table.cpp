@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -20,14 +21,6 @@ namespace {
 const char* const kColumns[] = {"area",      "object",    "attribute", "old_value",
                                 "new_value", "old_units", "units",     "currency",
                                 "status",    "law_value", "limit",     "note"};
-
-// A number of the row as the project file writes it, or nothing.
-void PutNumberField(std::string& out, const std::optional<double>& value) {
-  if (!value) return;
-  char number[64];
-  const char* end = ExactNumber(*value, number);
-  PutCsvField(out, std::string_view(number, static_cast<std::size_t>(end - number)));
-}
 
 // What a byte asks of a CSV field: quotes (a comma, a quote, a line end) or
 // writing \xNN (a control byte that a terminal or a spreadsheet would act
@@ -67,9 +60,46 @@ bool LooksLikeFormula(std::string_view field) {
   return ec != std::errc() || end != field.data() + field.size() || !std::isfinite(number);
 }
 
+// Whether a field whose bytes ask nothing of it is written as it is: it
+// does not start as a formula would, and neither starts nor ends with a
+// blank.
+bool PlainEnds(std::string_view field) {
+  switch (field.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case ' ':
+      return false;
+    default:
+      return field.back() != ' ';
+  }
+}
+
+bool Plain(std::string_view field) {
+  return field.empty() || (FieldClasses(field) == 0 && PlainEnds(field));
+}
+
+// Copies a field to `to` as it is, reading its bytes as they are copied,
+// and gives where it ends; null when the field is not written as it is.
+char* CopyPlain(char* to, std::string_view field) {
+  if (field.empty()) return to;
+  unsigned classes = 0;
+  for (const char c : field) {
+    classes |= kByteClass[static_cast<unsigned char>(c)];
+    *to++ = c;
+  }
+  return classes == 0 && PlainEnds(field) ? to : nullptr;
+}
+
 }  // namespace
 
 void PutCsvField(std::string& out, std::string_view field) {
+  if (Plain(field)) {
+    out += field;
+    return;
+  }
   const unsigned classes = FieldClasses(field);
   // Control bytes are written \xNN, as on the terminal; the bytes that ask
   // for quotes stay as they were.
@@ -94,39 +124,64 @@ void PutCsvField(std::string& out, std::string_view field) {
   out += '"';
 }
 
-namespace {
-
 // A field as the last row had it is written as it was then.
-void PutRepeatedField(std::string& out, std::string_view field, std::string& last,
-                      std::string& written) {
-  if (field != last || written.empty()) {
-    last = field;
-    written.clear();
-    PutCsvField(written, field);
+std::string_view CsvLines::Repeated(std::string_view field, Repeat& last) {
+  if (field != last.text || last.written.empty()) {
+    last.text = field;
+    last.written.clear();
+    PutCsvField(last.written, field);
   }
-  out += written;
+  return last.written;
 }
 
-}  // namespace
-
 void CsvLines::Put(std::string& out, const ChangeRow& row) {
+  char law[64], limit[64];  // ExactNumber's room
+  const auto number = [](const std::optional<double>& value, char* text) {
+    return value
+               ? std::string_view(text, static_cast<std::size_t>(ExactNumber(*value, text) - text))
+               : std::string_view();
+  };
   // The rows of an object follow one another: its area and name repeat.
-  PutRepeatedField(out, row.area, m_area, m_areaField);
-  out += ',';
-  PutRepeatedField(out, row.object, m_object, m_objectField);
-  out += ',';
-  const std::string_view fields[] = {row.attribute,         row.oldValue, row.newValue,
-                                     row.oldUnits,          row.units,    row.currency,
-                                     StatusName(row.status)};
+  const std::string_view area = Repeated(row.area, m_area);
+  const std::string_view object = Repeated(row.object, m_object);
+  const std::string_view fields[] = {row.attribute,
+                                     row.oldValue,
+                                     row.newValue,
+                                     row.oldUnits,
+                                     row.units,
+                                     row.currency,
+                                     StatusName(row.status),
+                                     number(row.lawValue, law),
+                                     number(row.limit, limit),
+                                     row.note};
+  // Most lines are their fields as they are, with commas: such a line is
+  // made in one piece, each field read as it is copied.
+  std::size_t size = area.size() + object.size() + std::size(fields) + 3;
+  for (const auto field : fields) size += field.size();
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  char* end = std::copy(area.begin(), area.end(), out.data() + at);
+  *end++ = ',';
+  end = std::copy(object.begin(), object.end(), end);
   for (const auto field : fields) {
-    PutCsvField(out, field);
-    out += ',';
+    *end++ = ',';
+    end = CopyPlain(end, field);
+    if (!end) break;
   }
-  PutNumberField(out, row.lawValue);
+  if (end) {
+    *end++ = '\r';
+    *end = '\n';
+    return;
+  }
+  // A field in quotes or escaped: the line again, field by field.
+  out.resize(at);
+  out += area;
   out += ',';
-  PutNumberField(out, row.limit);
-  out += ',';
-  PutCsvField(out, row.note);
+  out += object;
+  for (const auto field : fields) {
+    out += ',';
+    PutCsvField(out, field);
+  }
   out += "\r\n";
 }
 
@@ -150,7 +205,7 @@ void PutJsonLine(std::string& out, const ChangeRow& row) {
   object["old_units"] = JsonValue(std::nullopt, row.oldUnits);
   object["units"] = JsonValue(std::nullopt, row.units);
   object["currency"] = JsonValue(std::nullopt, row.currency);
-  object["status"] = StatusName(row.status);
+  object["status"] = std::string(StatusName(row.status));
   object["law_value"] = row.lawValue ? Json(*row.lawValue) : Json(nullptr);
   object["limit"] = row.limit ? Json(*row.limit) : Json(nullptr);
   object["note"] = JsonValue(std::nullopt, row.note);
@@ -159,9 +214,8 @@ void PutJsonLine(std::string& out, const ChangeRow& row) {
   out += '\n';
 }
 
+// Lines handed to the writing thread (or written) at once.
 constexpr std::size_t kBufferSize = 1 << 16;
-// Rows handed to the writing thread at once.
-constexpr std::size_t kBatchRows = 512;
 
 }  // namespace
 
@@ -180,8 +234,9 @@ ChangeTableWriter::ChangeTableWriter(const std::filesystem::path& file, ChangesF
     }
     m_buffer += "\r\n";
   }
-  // Without a thread the rows are written on the caller's.
-  if (!m_failed) m_handoff.Start();
+  // Without a thread the lines are written on the caller's; with one, the
+  // header goes first in its lines.
+  if (!m_failed && m_handoff.Start()) m_handoff.Filling().bytes.swap(m_buffer);
 }
 
 ChangeTableWriter::~ChangeTableWriter() {
@@ -189,33 +244,37 @@ ChangeTableWriter::~ChangeTableWriter() {
   if (m_out) std::fclose(m_out);
 }
 
-void ChangeTableWriter::Put(const ChangeRow& row) {
-  if (m_format == ChangesFormat::Csv) {
-    m_lines.Put(m_buffer, row);
-  } else {
-    PutJsonLine(m_buffer, row);
-  }
-  if (m_buffer.size() >= kBufferSize) Flush();
-}
-
 void ChangeTableWriter::Write(const ChangeRow& row) {
-  if (!m_handoff.Threaded()) {
-    if (!m_failed) Put(row);
+  const bool threaded = m_handoff.Threaded();
+  // Before the thread, and without one, the writer's state is the caller's.
+  if (m_noRoom || (!threaded && m_failed)) return;
+  std::string& out = threaded ? m_handoff.Filling().bytes : m_buffer;
+  try {
+    if (out.capacity() < kBufferSize) out.reserve(kBufferSize + 4096);
+    if (m_format == ChangesFormat::Csv) {
+      m_lines.Put(out, row);
+    } else {
+      PutJsonLine(out, row);
+    }
+  } catch (const std::bad_alloc&) {
+    m_noRoom = true;  // no room for the lines: the table is told as not written
     return;
   }
-  Batch& batch = m_handoff.Filling();
-  if (batch.count == batch.rows.size()) batch.rows.emplace_back();
-  batch.rows[batch.count++] = row;
-  if (batch.count == kBatchRows) m_handoff.Hand();
+  if (out.size() < kBufferSize) return;
+  if (threaded) {
+    m_handoff.Hand();
+  } else {
+    Flush();
+  }
 }
 
 // On the writer's thread.
 void ChangeTableWriter::Take(const Batch& batch) {
-  if (m_failed) return;
-  try {
-    for (std::size_t i = 0; i < batch.count; ++i) Put(batch.rows[i]);
-  } catch (...) {
-    m_failed = true;  // no room for the lines: the table is told as not written
+  errno = 0;
+  if (m_out && !m_failed &&
+      std::fwrite(batch.bytes.data(), 1, batch.bytes.size(), m_out) != batch.bytes.size()) {
+    m_failed = true;
+    m_error = errno;
   }
 }
 
@@ -241,6 +300,10 @@ bool ChangeTableWriter::Close(std::string* fault) {
     m_error = errno;
   }
   m_out = nullptr;
+  if (m_noRoom && !m_failed) {
+    m_failed = true;
+    m_error = ENOMEM;
+  }
   if (m_failed) {
     *fault = m_file.string() + ": the change table cannot be written" +
              (m_error != 0 ? std::string(": ") + std::strerror(m_error) : std::string());

@@ -29,15 +29,21 @@ class CsvLines {
   void Put(std::string& out, const ChangeRow& row);
 
  private:
-  // The last row's area and object, and their fields as written.
-  std::string m_area, m_areaField, m_object, m_objectField;
+  // A field of the last row (its area, its object) and the field as written.
+  struct Repeat {
+    std::string text, written;
+  };
+  static std::string_view Repeated(std::string_view field, Repeat& last);
+
+  Repeat m_area, m_object;
 };
 
 // Writes rows to a file as they come, through a buffer of its own. The
-// rows are made into lines and written on a thread of the writer's own, a
-// batch at a time and in the order given, so that the caller (the module's
-// pass) goes on meanwhile; where no such thread can be had (one CPU, or none
-// can be started) they are written on the caller's.
+// rows are made into lines on the caller's thread and written on a thread of
+// the writer's own, some 64 KB at a time and in the order given, so that the
+// caller (the relay's thread, or the module's pass) does not wait on the
+// file; where no such thread can be had (one CPU, or none can be started)
+// they are written on the caller's.
 class ChangeTableWriter {
  public:
   ChangeTableWriter(const std::filesystem::path& file, ChangesFormat format);
@@ -51,15 +57,13 @@ class ChangeTableWriter {
   bool Close(std::string* fault);
 
  private:
-  // Rows kept for the thread; the rows past `count` keep their room.
+  // Lines kept for the thread; they keep their room from batch to batch.
   struct Batch {
-    std::vector<ChangeRow> rows;
-    std::size_t count = 0;
-    bool empty() const { return count == 0; }
-    void clear() { count = 0; }
+    std::string bytes;
+    bool empty() const { return bytes.empty(); }
+    void clear() { bytes.clear(); }
   };
 
-  void Put(const ChangeRow& row);
   void Flush();
   void Take(const Batch& batch);
   void Stop();
@@ -69,7 +73,8 @@ class ChangeTableWriter {
   std::FILE* m_out = nullptr;
   bool m_failed = false;  // the caller's until the thread starts, then the thread's until Stop
   int m_error = 0;        // why it failed (errno), when known
-  std::string m_buffer;
+  bool m_noRoom = false;  // the caller's: no room for a line
+  std::string m_buffer;   // without a thread, the lines not yet written
   CsvLines m_lines;
 
   BatchHandoff<Batch> m_handoff;  // last: its thread uses the rest

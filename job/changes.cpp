@@ -39,20 +39,20 @@ ChangeRows::ChangeRows(ChangeSink sink) : m_sink(std::move(sink)) {}
 
 ChangeRows::~ChangeRows() = default;
 
-void ChangeRows::Copy(const ZeDecisionValue& from, Value& to) {
+void ChangeRows::Copy(const ZeDecisionValue& from, Value& to, Held& held) {
   to.present = from.present;
   to.number.reset();
   to.isText = from.present && (!from.text.empty() || !from.hasNumber);
-  to.text.assign(to.isText ? from.text : std::string_view());
+  to.text = held.Put(to.isText ? from.text : std::string_view());
   if (from.present && from.hasNumber) to.number = from.number;
-  to.units.assign(from.units);
-  to.currency.assign(from.currency);
+  to.units = held.Put(from.units);
+  to.currency = held.Put(from.currency);
 }
 
 // A number is shown as the project file writes it; a text as it is.
-void ChangeRows::PutValue(const Value& value, std::string& text) {
+void ChangeRows::PutValue(const Held& held, const Value& value, std::string& text) {
   if (!value.present || value.isText) {
-    text.assign(value.text);
+    text.assign(held.Text(value.text));
     return;
   }
   char number[64];
@@ -61,10 +61,12 @@ void ChangeRows::PutValue(const Value& value, std::string& text) {
 
 // Whether the two read the same, with their units: a number as the file
 // writes it, which tells -0 from 0 and every NaN alike.
-bool ChangeRows::Same(const Value& a, const Value& b) {
-  if (a.present != b.present || a.isText != b.isText || a.units != b.units) return false;
+bool ChangeRows::Same(const Held& held, const Value& a, const Value& b) {
+  if (a.present != b.present || a.isText != b.isText || held.Text(a.units) != held.Text(b.units)) {
+    return false;
+  }
   if (!a.present) return true;
-  if (a.isText) return a.text == b.text;
+  if (a.isText) return held.Text(a.text) == held.Text(b.text);
   const double x = *a.number;
   const double y = *b.number;
   return (x == y && std::signbit(x) == std::signbit(y)) || (std::isnan(x) && std::isnan(y));
@@ -74,7 +76,7 @@ ChangeRows::Entry& ChangeRows::EntryOf(Held& held, std::string_view attribute, b
   const std::size_t order = held.decided++;
   for (std::size_t i = 0; i < held.used; ++i) {
     Entry& entry = held.entries[i];
-    if (!text_equal_nocase(entry.attribute, attribute)) continue;
+    if (!text_equal_nocase(held.Text(entry.attribute), attribute)) continue;
     if (rule && !entry.rule) {
       entry.rule = true;
       entry.order = order;
@@ -83,7 +85,7 @@ ChangeRows::Entry& ChangeRows::EntryOf(Held& held, std::string_view attribute, b
   }
   if (held.used == held.entries.size()) held.entries.emplace_back();
   Entry& entry = held.entries[held.used++];
-  entry.attribute.assign(attribute);
+  entry.attribute = held.Put(attribute);
   entry.status = ZeDecisionStatus::kUnchanged;
   entry.rule = rule;
   entry.order = order;
@@ -91,21 +93,21 @@ ChangeRows::Entry& ChangeRows::EntryOf(Held& held, std::string_view attribute, b
   entry.limit.reset();
   entry.exponent.reset();
   entry.cost = false;
-  entry.note.clear();
+  entry.note = Span();
   entry.taken = false;
   return entry;
 }
 
 // The entry keeps the value before its first decision and takes the rest
 // from the last.
-void ChangeRows::Take(Entry& entry, const ZeDecision& decision) {
+void ChangeRows::Take(Held& held, Entry& entry, const ZeDecision& decision) {
   // A conversion that left a value the rules decided on as it was says
   // nothing more of it.
   if (entry.rule && decision.conversion && decision.status == ZeDecisionStatus::kUnchanged) return;
   const bool first = !entry.taken;
-  if (first) Copy(decision.before, entry.before);
+  if (first) Copy(decision.before, entry.before, held);
   entry.taken = true;
-  Copy(decision.after, entry.after);
+  Copy(decision.after, entry.after, held);
   entry.cost = entry.cost || decision.cost;
   // A later decision that left the value as it was (a cost's currency unit
   // written again with the text an earlier cost gave it) says nothing more.
@@ -116,7 +118,7 @@ void ChangeRows::Take(Entry& entry, const ZeDecision& decision) {
   if (decision.hasLaw) entry.lawValue = decision.lawValue;
   if (decision.hasLimit) entry.limit = decision.limit;
   if (decision.hasExponent) entry.exponent = decision.exponent;
-  entry.note.assign(decision.note);
+  entry.note = held.Put(decision.note);
 }
 
 void ChangeRows::Decided(const ZeDecision& decision) {
@@ -127,8 +129,8 @@ void ChangeRows::Decided(const ZeDecision& decision) {
     auto found = std::find_if(m_streams.begin(), m_streams.end(),
                               [&](const auto& held) { return held.first == name; });
     if (found == m_streams.end()) found = m_streams.insert(m_streams.end(), {name, Held()});
-    Entry& entry = EntryOf(found->second, decision.attribute, true);
-    Take(entry, decision);
+    Held& held = found->second;
+    Take(held, EntryOf(held, decision.attribute, true), decision);
     return;
   }
   // The nozzle rules work on the component's own values: one object.
@@ -148,17 +150,17 @@ void ChangeRows::Decided(const ZeDecision& decision) {
     m_sink(row);
     return;
   }
-  Take(EntryOf(m_values, decision.attribute, !decision.conversion), decision);
+  Take(m_values, EntryOf(m_values, decision.attribute, !decision.conversion), decision);
 }
 
-void ChangeRows::Start(ChangeRow& row, const Entry& entry) {
-  row.attribute = entry.attribute;
-  PutValue(entry.before, row.oldValue);
-  PutValue(entry.after, row.newValue);
+void ChangeRows::Start(ChangeRow& row, const Held& held, const Entry& entry) {
+  row.attribute = held.Text(entry.attribute);
+  PutValue(held, entry.before, row.oldValue);
+  PutValue(held, entry.after, row.newValue);
   row.oldNumber = entry.before.number;
   row.newNumber = entry.after.number;
   row.units.clear();
-  row.oldUnits = entry.before.units;
+  row.oldUnits = held.Text(entry.before.units);
   row.currency.clear();
   row.status = ChangeStatus::Unchanged;
   row.lawValue.reset();
@@ -176,17 +178,17 @@ void ChangeRows::Send(ChangeRow& row) {
   m_sink(row);
 }
 
-void ChangeRows::RuleRow(const Entry& entry) {
+void ChangeRows::RuleRow(const Held& held, const Entry& entry) {
   const Value& old = entry.before;
   const Value& now = entry.after;
   if (!old.present && !now.present) return;
   ChangeRow& row = m_row;
-  Start(row, entry);
+  Start(row, held, entry);
   const Value& shown = now.present ? now : old;
-  row.units = !shown.units.empty() ? shown.units : old.units;
+  row.units = held.Text(shown.units.size != 0 ? shown.units : old.units);
   row.cost = entry.cost;
-  row.note = entry.note;
-  row.currency = !shown.currency.empty() ? shown.currency : old.currency;
+  row.note = held.Text(entry.note);
+  row.currency = held.Text(shown.currency.size != 0 ? shown.currency : old.currency);
   if (row.currency.empty() && row.cost) row.currency = row.units;
   if (!old.present) {
     row.status = ChangeStatus::DefaultAdded;
@@ -208,7 +210,7 @@ void ChangeRows::RuleRow(const Entry& entry) {
         row.status = ChangeStatus::Kept;
         break;
       default:
-        row.status = Same(old, now) ? ChangeStatus::Unchanged : ChangeStatus::Scaled;
+        row.status = Same(held, old, now) ? ChangeStatus::Unchanged : ChangeStatus::Scaled;
         break;
     }
   }
@@ -217,13 +219,13 @@ void ChangeRows::RuleRow(const Entry& entry) {
 
 // A value that only the electrical conversions changed or removed: it
 // follows the target site, as relocated values do.
-void ChangeRows::ConversionRow(const Entry& entry) {
+void ChangeRows::ConversionRow(const Held& held, const Entry& entry) {
   const Value& old = entry.before;
   const Value& now = entry.after;
-  if (!old.present || (now.present && Same(old, now))) return;
+  if (!old.present || (now.present && Same(held, old, now))) return;
   ChangeRow& row = m_row;
-  Start(row, entry);
-  row.units = now.present && !now.units.empty() ? now.units : old.units;
+  Start(row, held, entry);
+  row.units = held.Text(now.present && now.units.size != 0 ? now.units : old.units);
   row.status = now.present ? ChangeStatus::Relocated : ChangeStatus::Deleted;
   Send(row);
 }
@@ -247,13 +249,12 @@ void ChangeRows::Flush() {
   for (const std::size_t at : m_order) {
     const Entry& entry = entries[at];
     if (entry.rule) {
-      RuleRow(entry);
+      RuleRow(m_values, entry);
     } else {
-      ConversionRow(entry);
+      ConversionRow(m_values, entry);
     }
   }
-  m_values.used = 0;
-  m_values.decided = 0;
+  m_values.Clear();
 }
 
 // One row a value that changed, with no area.
@@ -263,13 +264,13 @@ void ChangeRows::StreamRows() {
       const Entry& entry = held.entries[i];
       const Value& old = entry.before;
       const Value& now = entry.after;
-      if (Same(old, now)) continue;
+      if (Same(held, old, now)) continue;
       ChangeRow& row = m_row;
       row.area.clear();
       row.object = name;
-      Start(row, entry);
-      row.units = now.units.empty() ? old.units : now.units;
-      row.currency = now.currency;
+      Start(row, held, entry);
+      row.units = held.Text(now.units.size == 0 ? old.units : now.units);
+      row.currency = held.Text(now.currency);
       row.status = old.present ? ChangeStatus::Scaled : ChangeStatus::DefaultAdded;
       Send(row);
     }
@@ -637,7 +638,7 @@ void AddVisitedCosts(const ChangeTally& tally, const CzeJsonValue& project,
   });
 }
 
-const char* StatusName(ChangeStatus status) {
+std::string_view StatusName(ChangeStatus status) {
   switch (status) {
     case ChangeStatus::Scaled:
       return "scaled";

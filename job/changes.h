@@ -34,7 +34,7 @@ enum class ChangeStatus {
   NotScaled,     // a component that no rules section reaches
 };
 
-const char* StatusName(ChangeStatus status);
+std::string_view StatusName(ChangeStatus status);
 
 struct ChangeRow {
   std::string area;
@@ -169,46 +169,64 @@ class ChangeRows : public IzeScaleObserver {
   void Finish();
 
  private:
+  // Where a text is in its object's texts (Held::texts).
+  struct Span {
+    std::size_t at = 0, size = 0;
+  };
   // A value as the table shows it, kept beyond the decision: a number is
   // written as the project file writes it when its row is made.
   struct Value {
     bool present = false;
     bool isText = false;  // `text` is the value; otherwise the number is
-    std::string text;
+    Span text;
     std::optional<double> number;
-    std::string units;
-    std::string currency;
+    Span units;
+    Span currency;
   };
   // What the decisions of one object told of one of its values.
   struct Entry {
-    std::string attribute;
+    Span attribute;
     Value before, after;
     ZeDecisionStatus status = ZeDecisionStatus::kUnchanged;
     bool rule = false;      // a rule or the quoted cost decided on it, not only a conversion
     std::size_t order = 0;  // of its first rule decision, else of its first decision
     std::optional<double> lawValue, limit, exponent;
     bool cost = false;
-    std::string note;
+    Span note;
     bool taken = false;  // a decision was taken in
   };
-  // The entries of the object at hand, or of the project's streams and
-  // rates. The entries past `used` are kept for their room.
+  // The entries of the object at hand, or of a stream or rate, and the
+  // texts they keep, one after another. The entries past `used` and the
+  // texts' room are kept from one object to the next.
   struct Held {
     std::vector<Entry> entries;
     std::size_t used = 0;
     std::size_t decided = 0;  // decisions taken in
+    std::string texts;
+
+    std::string_view Text(Span span) const { return {texts.data() + span.at, span.size}; }
+    Span Put(std::string_view text) {
+      const Span span{texts.size(), text.size()};
+      if (!text.empty()) texts.append(text);
+      return span;
+    }
+    void Clear() {
+      used = 0;
+      decided = 0;
+      texts.clear();
+    }
   };
 
-  static void Copy(const ZeDecisionValue& from, Value& to);
-  static bool Same(const Value& a, const Value& b);
-  static void PutValue(const Value& value, std::string& text);
+  static void Copy(const ZeDecisionValue& from, Value& to, Held& held);
+  static bool Same(const Held& held, const Value& a, const Value& b);
+  static void PutValue(const Held& held, const Value& value, std::string& text);
   static Entry& EntryOf(Held& held, std::string_view attribute, bool rule);
-  static void Take(Entry& entry, const ZeDecision& decision);
+  static void Take(Held& held, Entry& entry, const ZeDecision& decision);
   void Flush();
-  void RuleRow(const Entry& entry);
-  void ConversionRow(const Entry& entry);
+  void RuleRow(const Held& held, const Entry& entry);
+  void ConversionRow(const Held& held, const Entry& entry);
   void StreamRows();
-  void Start(ChangeRow& row, const Entry& entry);
+  void Start(ChangeRow& row, const Held& held, const Entry& entry);
   void Send(ChangeRow& row);
 
   ChangeSink m_sink;

@@ -1,16 +1,26 @@
 // The change table's pieces on their own: the decision relay hands every
-// decision on with its texts whole after the module's own are gone, and a
-// CSV field is quoted, escaped and kept from being a formula in one go.
+// decision on with its texts whole after the module's own are gone, a CSV
+// field is quoted, escaped and kept from being a formula in one go, a line
+// is its fields as each is written, and the writer puts every line in the
+// file in order, with its thread and without one.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "change_table.h"
 #include "changes.h"
+#include "values.h"
 
 namespace {
 
@@ -110,6 +120,182 @@ TEST(CsvFieldTest, QuotesEscapesAndFormulasAreDecidedTogether) {
     std::string out = "x,";
     zecli::PutCsvField(out, field);
     EXPECT_EQ(out, "x," + written) << field;
+  }
+}
+
+// The line the writer is to make of a row: its fields, each written on its
+// own, with commas.
+std::string LineOf(const zecli::ChangeRow& row) {
+  std::string line;
+  const auto number = [](const std::optional<double>& value) {
+    return value ? zecli::ExactNumber(*value) : std::string();
+  };
+  const std::string fields[] = {row.area,
+                                row.object,
+                                row.attribute,
+                                row.oldValue,
+                                row.newValue,
+                                row.oldUnits,
+                                row.units,
+                                row.currency,
+                                std::string(zecli::StatusName(row.status)),
+                                number(row.lawValue),
+                                number(row.limit),
+                                row.note};
+  for (const auto& field : fields) {
+    if (&field != fields) line += ',';
+    zecli::PutCsvField(line, field);
+  }
+  return line + "\r\n";
+}
+
+zecli::ChangeRow Row(std::string area, std::string object, std::string attribute,
+                     std::string oldValue, std::string newValue, std::string note = "") {
+  zecli::ChangeRow row;
+  row.area = std::move(area);
+  row.object = std::move(object);
+  row.attribute = std::move(attribute);
+  row.oldValue = std::move(oldValue);
+  row.newValue = std::move(newValue);
+  row.units = row.oldUnits = "GPM";
+  row.status = zecli::ChangeStatus::Scaled;
+  row.note = std::move(note);
+  return row;
+}
+
+// Rows in the order a job makes them: an area and an object that repeat
+// (one of them in quotes), then a stream with no area; plain fields beside
+// ones that need quotes, a ' or \xNN in any column, numbers of a held value
+// (a negative one starts with '-' and is no formula), empty fields.
+std::vector<zecli::ChangeRow> MixedRows() {
+  std::vector<zecli::ChangeRow> rows = {
+      Row("AREA 1", "P-101", "CpDesignFlow", "80", "98"),
+      Row("AREA 1", "P-101", "CpHead", "-5", "-7.5"),
+      Row("AREA 1", "P-101", "CpNote", "a,b", "say \"x\"", "two\r\nlines"),
+      Row("AREA 1", "P-101, spare", "=1+2", "80", "98", "\x1b[2J"),
+      Row("AREA 1", "P-101, spare", "CpDesignFlow", " lead", "trail ", "@SUM(1)"),
+      Row("AREA \"2\"", "T-1", "CpVolume", "", "", ""),
+      Row("AREA \"2\"", "T-1", "CpVolume", "1e+06", "1.5e+06", "\ttab"),
+      Row("", "raw material Steam", "CpRate", "10", "15"),
+  };
+  rows[1].status = zecli::ChangeStatus::HeldMin;
+  rows[1].lawValue = -7.25;
+  rows[1].limit = -7.5;
+  rows[5].status = zecli::ChangeStatus::Deleted;
+  rows[5].units = rows[5].oldUnits = "";
+  rows[6].currency = "USD";
+  rows[6].status = zecli::ChangeStatus::HeldMax;
+  rows[6].lawValue = 1.75e6;
+  rows[6].limit = 1.5e6;
+  return rows;
+}
+
+TEST(CsvLinesTest, ALineIsItsFieldsEachWrittenAsOnItsOwn) {
+  // Twice over, so that the area and object kept from the row before meet
+  // each row both as the next one and as the first of another object.
+  const std::vector<zecli::ChangeRow> once = MixedRows();
+  std::vector<zecli::ChangeRow> rows = once;
+  rows.insert(rows.end(), once.begin(), once.end());
+  zecli::CsvLines lines;
+  std::string out = "before\r\n", expected = out;
+  for (const auto& row : rows) {
+    lines.Put(out, row);
+    expected += LineOf(row);
+  }
+  EXPECT_EQ(out, expected);
+  // And a few lines as a reader sees them.
+  EXPECT_NE(out.find("\r\nAREA 1,P-101,CpHead,-5,-7.5,GPM,GPM,,held-min,-7.25,-7.5,\r\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("\r\nAREA 1,\"P-101, spare\",\"'=1+2\",80,98,GPM,GPM,,scaled,,,\\x1b[2J\r\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("\r\n,raw material Steam,CpRate,10,15,GPM,GPM,,scaled,,,\r\n"),
+            std::string::npos);
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs `body` with the process on one CPU (the writer then has no thread)
+// or on all it had.
+template <typename Body>
+void OnCpus(bool one, Body body) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (one) {
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t single;
+    CPU_ZERO(&single);
+    CPU_SET(first, &single);
+    ASSERT_EQ(sched_setaffinity(0, sizeof single, &single), 0);
+  }
+  body();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+
+// Enough rows for many of the writer's batches, some longer than a batch.
+TEST(ChangeTableWriterTest, PutsEveryLineInOrderWithItsThreadAndWithout) {
+  std::vector<zecli::ChangeRow> rows;
+  for (int i = 0; i < 1200; ++i) {
+    for (auto row : MixedRows()) {
+      row.object += " " + std::to_string(i / 3);
+      if (i % 400 == 399) row.note = std::string(70000 + i, 'n');
+      rows.push_back(std::move(row));
+    }
+  }
+  std::string expected =
+      "area,object,attribute,old_value,new_value,old_units,units,currency,status,law_value,limit,"
+      "note\r\n";
+  for (const auto& row : rows) expected += LineOf(row);
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("ze-change-table-" + std::to_string(::getpid()) + ".csv");
+  for (const bool one : {false, true}) {
+    OnCpus(one, [&] {
+      zecli::ChangeTableWriter writer(file, zecli::ChangesFormat::Csv);
+      for (const auto& row : rows) writer.Write(row);
+      std::string fault;
+      EXPECT_TRUE(writer.Close(&fault)) << fault;
+    });
+    const std::string written = ReadAll(file);
+    EXPECT_EQ(written.size(), expected.size()) << (one ? "one CPU" : "all CPUs");
+    EXPECT_TRUE(written == expected) << (one ? "one CPU" : "all CPUs");
+  }
+  // JSON lines: one a row, in order.
+  OnCpus(false, [&] {
+    zecli::ChangeTableWriter writer(file, zecli::ChangesFormat::Json);
+    for (const auto& row : rows) writer.Write(row);
+    std::string fault;
+    EXPECT_TRUE(writer.Close(&fault)) << fault;
+  });
+  std::istringstream json(ReadAll(file));
+  std::size_t count = 0;
+  for (std::string line; std::getline(json, line); ++count) {
+    ASSERT_LT(count, rows.size());
+    ASSERT_EQ(nlohmann::json::parse(line).at("object"), rows[count].object) << "line " << count;
+  }
+  EXPECT_EQ(count, rows.size());
+  std::filesystem::remove(file);
+}
+
+// A file that takes nothing: the table is told as not written, with why,
+// whether its lines went through the thread or not.
+TEST(ChangeTableWriterTest, AFullDeviceIsAFaultNamingTheFile) {
+  for (const bool one : {false, true}) {
+    OnCpus(one, [&] {
+      zecli::ChangeTableWriter writer("/dev/full", zecli::ChangesFormat::Csv);
+      for (int i = 0; i < 2000; ++i) {
+        for (const auto& row : MixedRows()) writer.Write(row);
+      }
+      std::string fault;
+      EXPECT_FALSE(writer.Close(&fault));
+      EXPECT_EQ(fault, "/dev/full: the change table cannot be written: No space left on device")
+          << (one ? "one CPU" : "all CPUs");
+    });
   }
 }
 
