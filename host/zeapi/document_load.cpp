@@ -6,6 +6,14 @@
 // lookups. Members it does not know are left as they were read, so they are
 // saved again. Only a refused text is read again, to tell the line and
 // column of the problem.
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include "json_locator.h"
 #include "json_reader.h"
 #include "member_checks.h"
@@ -17,11 +25,35 @@ namespace {
 
 class Builder : public MemberChecks {
  public:
-  explicit Builder(Document& doc) : MemberChecks(doc.store), m_doc(doc) {}
+  // With `threads` above one, the components of the areas are built on
+  // that many threads once the rest is built (see Components).
+  explicit Builder(Document& doc, unsigned threads = 1)
+      : MemberChecks(doc.store), m_doc(doc), m_threads(threads) {}
 
   bool Run();
 
  private:
+  // A builder of the components of a run of an area's list, on a thread of
+  // its own: its nodes in a store of its own, its names found through a
+  // store of its own (with the document's names).
+  Builder(Document& doc, ValueStore& names, NodeStore& nodes)
+      : MemberChecks(names), m_doc(doc), m_nodes(&nodes) {}
+
+  // A run of the components of one area, built on any thread.
+  struct Chunk {
+    Node* area;
+    const Value* list;
+    std::size_t begin;
+    std::size_t end;
+    std::vector<Node*> components;
+    bool built = false;
+  };
+  // Builds the components of the areas whose lists were left (m_lists),
+  // each list in chunks on the threads; false when any was not built.
+  bool Components();
+  bool BuildChunk(Chunk& chunk);
+  Node& NewNode(Kind kind, Node* parent, Value& json);
+
   bool Common(Node& node);
   bool Area(Value& json);
   bool Component(Node& area, Value& json);
@@ -33,7 +65,91 @@ class Builder : public MemberChecks {
   bool TemplateOf(Value& json);
 
   Document& m_doc;
+  unsigned m_threads = 1;
+  NodeStore* m_nodes = nullptr;  // a thread's builder: where its nodes go
+  // The areas' component lists left for Components.
+  std::vector<std::pair<Node*, const Value*>> m_lists;
+  std::vector<Node*>* m_components = nullptr;  // a thread's builder: its chunk's components
 };
+
+Node& Builder::NewNode(Kind kind, Node* parent, Value& json) {
+  if (!m_nodes) return m_doc.NewNode(kind, parent, json);
+  Node& node = m_nodes->Add();
+  node.doc = &m_doc;
+  node.json = &json;
+  node.parent = parent;
+  node.kind = kind;
+  // An area's children are given it in file order once all are built.
+  if (kind == Kind::Component) {
+    m_components->push_back(&node);
+  } else if (parent) {
+    parent->children.push_back(&node);
+  }
+  return node;
+}
+
+bool Builder::BuildChunk(Chunk& chunk) {
+  m_components = &chunk.components;
+  chunk.components.reserve(chunk.end - chunk.begin);
+  for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+    Value& element = (*chunk.list)[i];
+    if (!element.IsObject() || !Component(*chunk.area, element)) return false;
+  }
+  return chunk.built = true;
+}
+
+bool Builder::Components() {
+  // Some eight chunks a thread, so that the threads end together.
+  std::size_t total = 0;
+  for (const auto& list : m_lists) total += list.second->size;
+  const std::size_t size = std::max<std::size_t>(1, total / (m_threads * 8));
+  std::vector<Chunk> chunks;
+  for (const auto& [area, list] : m_lists) {
+    for (std::size_t begin = 0; begin < list->size; begin += size) {
+      chunks.push_back(
+          Chunk{area, list, begin, std::min<std::size_t>(list->size, begin + size), {}, false});
+    }
+  }
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex lock;
+  std::exception_ptr error;
+  const auto work = [&] {
+    try {
+      Arena arena;
+      ValueStore names(arena, m_doc.names);
+      NodeStore nodes;
+      Builder builder(m_doc, names, nodes);
+      for (std::size_t at; !failed && (at = next++) < chunks.size();) {
+        if (!builder.BuildChunk(chunks[at])) failed = true;
+      }
+      const std::lock_guard<std::mutex> guard(lock);
+      m_doc.nodes.Adopt(nodes);
+    } catch (...) {
+      const std::lock_guard<std::mutex> guard(lock);
+      if (!error) error = std::current_exception();
+      failed = true;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < m_threads && i < chunks.size(); ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads: this one builds what is left
+    }
+  }
+  work();
+  for (std::thread& thread : threads) thread.join();
+  if (error) std::rethrow_exception(error);
+  if (failed) return false;
+  for (Chunk& chunk : chunks) {
+    std::vector<Node*>& children = chunk.area->children;
+    if (chunk.begin == 0) children.reserve(children.size() + chunk.list->size);
+    children.insert(children.end(), chunk.components.begin(), chunk.components.end());
+  }
+  return true;
+}
 
 bool Builder::Common(Node& node) {
   const Value& json = *node.json;
@@ -50,15 +166,20 @@ bool Builder::Common(Node& node) {
 }
 
 bool Builder::Area(Value& json) {
-  Node& area = m_doc.NewNode(Kind::Area, nullptr, json);
+  Node& area = NewNode(Kind::Area, nullptr, json);
   if (!Common(area)) return false;
   area.classId = kClassArea;  // areas are always areas, whatever the file says
   m_doc.areas.push_back(&area);
+  const Value* list = Member(json, "components");
+  if (m_threads > 1 && list && list->IsArray()) {
+    m_lists.emplace_back(&area, list);  // built once the rest is (Components)
+    return true;
+  }
   return Array(json, "components", [&](Value& element) { return Component(area, element); });
 }
 
 bool Builder::Component(Node& area, Value& json) {
-  Node& component = m_doc.NewNode(Kind::Component, &area, json);
+  Node& component = NewNode(Kind::Component, &area, json);
   if (!Common(component)) return false;
   if (!Array(json, "bulks", [&](Value& element) { return Bulk(component, element); })) {
     return false;
@@ -68,25 +189,25 @@ bool Builder::Component(Node& area, Value& json) {
 }
 
 bool Builder::Bulk(Node& component, Value& json) {
-  Node& bulk = m_doc.NewNode(Kind::Bulk, &component, json);
+  Node& bulk = NewNode(Kind::Bulk, &component, json);
   if (!Common(bulk) || !Whole(json, "id", &bulk.id)) return false;
   return Array(json, "entries",
                [&](Value& element) { return Child(Kind::BulkEntry, bulk, element); });
 }
 
 bool Builder::Child(Kind kind, Node& parent, Value& json) {
-  return Common(m_doc.NewNode(kind, &parent, json));
+  return Common(NewNode(kind, &parent, json));
 }
 
 bool Builder::Stream(Value& json) {
-  Node& stream = m_doc.NewNode(Kind::Stream, nullptr, json);
+  Node& stream = NewNode(Kind::Stream, nullptr, json);
   if (!Common(stream)) return false;
   m_doc.streamsByClass[stream.classId].push_back(&stream);
   return true;
 }
 
 bool Builder::SimCase(Value& json) {
-  Node& simCase = m_doc.NewNode(Kind::SimCase, nullptr, json);
+  Node& simCase = NewNode(Kind::SimCase, nullptr, json);
   if (!Common(simCase) || !Whole(json, "type", &simCase.id, &simCase.hasType)) return false;
   m_doc.simCasesByName[simCase.Name()].push_back(&simCase);
   return Array(json, "objects",
@@ -94,7 +215,7 @@ bool Builder::SimCase(Value& json) {
 }
 
 bool Builder::Config(Value& json) {
-  Node& config = m_doc.NewNode(Kind::Config, nullptr, json);
+  Node& config = NewNode(Kind::Config, nullptr, json);
   if (!Common(config)) return false;
   m_doc.configByClass.emplace(config.classId, &config);
   if (!Array(json, "items",
@@ -152,7 +273,7 @@ bool Builder::TemplateOf(Value& json) {
 bool Builder::Run() {
   Value& root = *m_doc.root;
   if (!root.IsObject()) return Fail("expected an object");
-  Node& project = m_doc.NewNode(Kind::Project, nullptr, root);
+  Node& project = NewNode(Kind::Project, nullptr, root);
   m_doc.project = &project;
   const Value* text = nullptr;
   if (!Text(root, "format", &text)) return false;
@@ -167,7 +288,8 @@ bool Builder::Run() {
          Array(root, "streams", [&](Value& element) { return Stream(element); }) &&
          Array(root, "simulator_cases", [&](Value& element) { return SimCase(element); }) &&
          Array(root, "configurations", [&](Value& element) { return Config(element); }) &&
-         Array(root, "templates", [&](Value& element) { return TemplateOf(element); });
+         Array(root, "templates", [&](Value& element) { return TemplateOf(element); }) &&
+         (m_lists.empty() || Components());
 }
 
 std::string Located(std::string_view text, const std::string& name, std::size_t offset,
@@ -233,7 +355,8 @@ std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name
   Problem problem;
   std::size_t offset = 0;
   ReadOutcome outcome = ReadOutcome::Read;
-  if (!ReadValuesFast(*doc, static_cast<bool>(readAgain))) {
+  const LoadSplit split = SplitFor(doc->source.size());
+  if (!ReadValuesFast(*doc, static_cast<bool>(readAgain), split)) {
     // What the fast reader made goes before the full reader reads the text.
     if (!TextAgain(*doc, readAgain, error)) return nullptr;
     doc = NewDocument(std::move(doc->source), name);
@@ -249,10 +372,14 @@ std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name
     case ReadOutcome::Read:
       break;
   }
-  Builder builder(*doc);
-  if (!builder.Run()) {
+  const bool built = Builder(*doc, split.pieceBytes > 0 ? split.threads : 1).Run();
+  if (!built) {
+    // What is wrong is told as one thread's walk finds it first (on
+    // several, the areas' components are built after the rest).
+    Builder serial(*doc);
+    serial.Run();
     if (!TextAgain(*doc, readAgain, error)) return nullptr;
-    if (error) *error = ProblemMessage(doc->source, name, builder.Failure());
+    if (error) *error = ProblemMessage(doc->source, name, serial.Failure());
     return nullptr;
   }
   // The values hold copies of every text they need: the file's text goes,

@@ -8,7 +8,13 @@
 // converted here once and keep that text. The children of an open object
 // or array wait on one shared stack and are given to their parent, as one
 // block of pointers, when it closes.
+//
+// A large file is read on the CPUs the process may run on: one thread walks
+// the whole text and hands the areas' components on in pieces, which the
+// others read into values of their own (see Pieces).
 #include "json_reader.h"
+
+#include "textnum32.h"
 
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -16,7 +22,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include <charconv>
 #include <cmath>
@@ -295,42 +311,63 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
 // what the full reader takes, a text other than an object or an array.
 static_assert(kReadPadding >= simdjson::SIMDJSON_PADDING);
 
+using FileTexts = std::unordered_map<const Value*, std::string_view>;
+
+// Where a fast reader puts the values it makes: the document's arena, store
+// and file texts, or, on a thread of a load in pieces (see Pieces), an
+// arena, a store and file texts of that thread's own, which the document
+// takes over once every piece is read.
+struct Output {
+  Arena& arena;
+  ValueStore& store;
+  FileTexts& rawKeys;
+  FileTexts& rawTexts;
+  bool gone = false;  // pages of the file's text were lent to `arena`
+};
+
+struct ThreadOutput {
+  explicit ThreadOutput(NameTable& names) : store(arena, names) {}
+  // Blocks of a megabyte at most: the last of each thread is left in part.
+  Arena arena{1024 * 1024};
+  ValueStore store;
+  FileTexts rawKeys;
+  FileTexts rawTexts;
+  Output out{arena, store, rawKeys, rawTexts};
+};
+
+// A run of elements of one of a file's long lists, read on any thread: the
+// file text of each element, and once read, its value.
+struct Piece {
+  std::size_t depth = 0;  // the objects and arrays around each element
+  std::vector<std::string_view> texts;
+  std::vector<Value*> values;
+};
+
+class Pieces;
+
 class FastReader {
  public:
   // With `letGo`, the pages of the text that the walk has passed are lent
-  // to the document's arena as it goes, for the values that follow
+  // to the output's arena as it goes, for the values that follow
   // (doc.sourceGone then tells that the text is no longer whole).
-  FastReader(Document& doc, bool letGo)
+  FastReader(Document& doc, Output& out, bool letGo)
       : m_doc(doc),
+        m_out(out),
         m_letGo(letGo),
-        m_attributes(doc.store.Name("attributes").data()),
-        m_inherited(doc.store.Name("inherited").data()),
-        m_value(doc.store.Name("value").data()),
-        m_units(doc.store.Name("units").data()),
-        m_currency(doc.store.Name("currency").data()) {}
+        m_attributes(out.store.Name("attributes").data()),
+        m_inherited(out.store.Name("inherited").data()),
+        m_value(out.store.Name("value").data()),
+        m_units(out.store.Name("units").data()),
+        m_currency(out.store.Name("currency").data()),
+        m_components(out.store.Name("components").data()) {}
 
-  // True when the whole text was read into *root.
-  bool Run(std::string_view text, Value** root) {
-    m_text = text;
-    const std::size_t start = text.find_first_not_of(" \t\n\r");
-    if (start == text.npos || (text[start] != '{' && text[start] != '[')) return false;
-    if (text.size() + kReadPadding > m_doc.source.capacity()) return false;
-    simdjson::ondemand::parser parser;
-    simdjson::ondemand::document document;
-    if (parser.iterate(text.data(), text.size(), m_doc.source.capacity()).get(document)) {
-      return false;
-    }
-    simdjson::ondemand::value value;
-    if (document.get_value().get(value)) return false;
-    Value& top = m_doc.store.NewValue();
-    // At the end of the text, nothing but blanks after the root.
-    const char* rest = nullptr;
-    if (!Fill(value, top, 0) || document.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) {
-      return false;
-    }
-    *root = &top;
-    return true;
-  }
+  // True when the whole text was read into *root. With `pieces`, the
+  // elements of the components lists are read there, on its threads.
+  bool Run(std::string_view text, Value** root, Pieces* pieces);
+
+  // Reads each element of the piece into its values (false: it cannot).
+  // `parser` is the calling thread's own.
+  bool ReadPiece(Piece& piece, simdjson::ondemand::parser& parser);
 
  private:
   // Reads `json` into `value` (its key set already); `depth` objects and
@@ -358,6 +395,10 @@ class FastReader {
         simdjson::ondemand::array array;
         if (depth >= kMaxNesting || json.get_array().get(array)) return false;
         value.type = Type::Array;
+        // An area's components (in the root's "areas", an object each).
+        if (m_pieces && depth == 3 && value.keyData == m_components) {
+          return Deferred(array, value, depth);
+        }
         return Children<simdjson::ondemand::value>(
             array, value, depth, false,
             [](simdjson::ondemand::value& element, Value&, simdjson::ondemand::value* item) {
@@ -377,7 +418,7 @@ class FastReader {
         value.textSize = static_cast<std::uint32_t>(text.size());
         if (!fileText.empty()) {
           value.flags |= Value::kRawText;
-          m_doc.rawTexts.emplace(&value, m_doc.arena.Copy(fileText));
+          m_out.rawTexts.emplace(&value, m_out.arena.Copy(fileText));
         }
         return true;
       }
@@ -422,7 +463,7 @@ class FastReader {
     for (auto result : items) {
       Item item;
       if (std::move(result).get(item)) return false;
-      Value& child = m_doc.store.NewValue();
+      Value& child = m_out.store.NewValue();
       m_pending.push_back(&child);
       simdjson::ondemand::value json;
       if (!open(item, child, &json) || !Fill(json, child, depth + 1, attributes)) return false;
@@ -456,7 +497,7 @@ class FastReader {
         Spill(parts, count);
         compact = false;
       }
-      Value& child = m_doc.store.NewValue();
+      Value& child = m_out.store.NewValue();
       m_pending.push_back(&child);
       if (!Key(field.key().raw(), child) || !Fill(json, child, depth + 1)) return false;
     }
@@ -496,11 +537,11 @@ class FastReader {
   // The members read aside become values of the arena after all.
   void Spill(const Value* parts, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-      Value& child = m_doc.store.NewValue();
+      Value& child = m_out.store.NewValue();
       child = parts[i];
       m_pending.push_back(&child);
       // Their file texts were filed by the address they were read at.
-      for (auto* raw : {&m_doc.rawKeys, &m_doc.rawTexts}) {
+      for (auto* raw : {&m_out.rawKeys, &m_out.rawTexts}) {
         auto node = raw->extract(&parts[i]);
         if (node.empty()) continue;
         node.key() = &child;
@@ -527,7 +568,7 @@ class FastReader {
     Value* const* children = m_pending.data() + first;
     const std::size_t count = m_pending.size() - first;
     if (container.type == Type::Object && Repeated(children, count, m_order)) return false;
-    m_doc.store.SetChildren(container, children, count, container.keyData == m_attributes);
+    m_out.store.SetChildren(container, children, count, container.keyData == m_attributes);
     m_pending.resize(first);
     return true;
   }
@@ -537,10 +578,10 @@ class FastReader {
     std::string_view name;
     std::string_view fileText;
     if (!Text(start, &name, &fileText)) return false;
-    value.SetKey(m_doc.store.Name(name));
+    value.SetKey(m_out.store.Name(name));
     if (!fileText.empty()) {
       value.flags |= Value::kRawKey;
-      m_doc.rawKeys.emplace(&value, m_doc.arena.Copy(fileText));
+      m_out.rawKeys.emplace(&value, m_out.arena.Copy(fileText));
     }
     return true;
   }
@@ -582,7 +623,7 @@ class FastReader {
     // reader, which knows where the text is, decides.
     if (!UnsoundText(decoded.text, true).empty()) return false;
     // The decoded text lives in the arena at once: Key() takes it from there.
-    *text = m_doc.arena.Copy(decoded.text);
+    *text = m_out.arena.Copy(decoded.text);
     *fileText = quoted.substr(1, quoted.size() - 2);
     return true;
   }
@@ -593,13 +634,13 @@ class FastReader {
   // units and small numbers ("FEET", "USD", "6") a million times.
   std::string_view Shared(std::string_view text) {
     constexpr std::size_t kShort = 8;
-    if (text.empty() || text.size() > kShort) return m_doc.arena.Copy(text);
+    if (text.empty() || text.size() > kShort) return m_out.arena.Copy(text);
     std::string_view& recent =
         m_recentTexts[(text.size() * 31 + static_cast<unsigned char>(text.front()) * 7 +
                        static_cast<unsigned char>(text.back()) * 3) %
                       kRecentTexts];
     if (recent == text) return recent;
-    return recent = m_doc.arena.Copy(text);
+    return recent = m_out.arena.Copy(text);
   }
 
   // The walk has come to `at`: the whole pages of the text more than a
@@ -617,8 +658,8 @@ class FastReader {
     const std::uintptr_t from = (base + m_goneTo + page - 1) / page * page;
     const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(at) - kBehind) / page * page;
     if (to <= from) return;
-    m_doc.arena.Lend(reinterpret_cast<char*>(from), to - from);
-    m_doc.sourceGone = true;
+    m_out.arena.Lend(reinterpret_cast<char*>(from), to - from);
+    m_out.gone = true;
     m_goneTo = to - base;
   }
 
@@ -684,14 +725,35 @@ class FastReader {
     return i == n;
   }
 
+  // The elements of a components list are read in pieces on other
+  // threads; the list is given them once all are read (Pieces::Finish).
+  bool Deferred(simdjson::ondemand::array& array, Value& list, std::size_t depth);
+
+  // Lends the whole pages of the text from where the walk lent last up to
+  // `end` (a piece's end: no other thread reads what is before it).
+  void LetGoTo(const char* end) {
+    if (!m_letGo) return;
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<std::uintptr_t>(m_text.data());
+    const std::uintptr_t from = (base + m_goneTo + page - 1) / page * page;
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) / page * page;
+    if (to <= from) return;
+    m_out.arena.Lend(reinterpret_cast<char*>(from), to - from);
+    m_out.gone = true;
+    m_goneTo = to - base;
+  }
+
   Document& m_doc;
+  Output& m_out;
   bool m_letGo;
+  Pieces* m_pieces = nullptr;
   // The store's texts of the names the reader looks for (ValueStore::Name).
   const char* m_attributes;
   const char* m_inherited;
   const char* m_value;
   const char* m_units;
   const char* m_currency;
+  const char* m_components;
   struct RecentFacet {
     std::string_view text;
     std::uint32_t number = 0;
@@ -707,6 +769,223 @@ class FastReader {
   static constexpr std::size_t kRecentTexts = 509;
   std::string_view m_recentTexts[kRecentTexts];
 };
+
+// A load in pieces: the elements of a file's long lists (an area's
+// components), found by the walk of the whole text, are read a piece at a
+// time on threads of their own, each into an arena, a store and file texts
+// of its thread, with the member names of the document's one table (so a
+// name is one address whichever thread read it). The lists are then given
+// their elements in file order, and the document takes over what the
+// threads made: the values are those the walk would have made itself.
+class Pieces {
+ public:
+  Pieces(Document& doc, bool letGo, const LoadSplit& split)
+      : m_doc(doc), m_letGo(letGo), m_pieceBytes(split.pieceBytes) {
+    for (unsigned i = 0; i < split.threads; ++i) {
+      m_outputs.push_back(std::make_unique<ThreadOutput>(doc.names));
+    }
+    // The last output is the walking thread's, for the pieces it reads
+    // once the walk is done.
+    for (unsigned i = 0; i + 1 < split.threads; ++i) {
+      try {
+        m_threads.emplace_back([this, i] { Work(*m_outputs[i]); });
+      } catch (const std::system_error&) {
+        break;  // no more threads: the walking thread reads what is left
+      }
+    }
+  }
+  ~Pieces() {
+    m_failed = true;  // what is still queued is of no use
+    Join();
+  }
+  Pieces(const Pieces&) = delete;
+  Pieces& operator=(const Pieces&) = delete;
+
+  std::size_t PieceBytes() const { return m_pieceBytes; }
+  std::size_t Count() const { return m_pieces.size(); }
+  Piece& Start(std::size_t depth) {
+    Piece& piece = m_pieces.emplace_back();
+    piece.depth = depth;
+    return piece;
+  }
+  // The piece is complete: a thread may read it from now on.
+  void Submit(Piece& piece) {
+    {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      m_queue.push_back(&piece);
+    }
+    m_ready.notify_one();
+  }
+  // `list` gets the elements of the pieces from `first` on (to the last
+  // one started).
+  void Defer(Value& list, std::size_t first) {
+    m_deferred.push_back(Deferred{&list, first, m_pieces.size()});
+  }
+
+  // Reads what is left, waits for the threads and gives each list its
+  // elements: false when a piece could not be read (the whole text is
+  // then read by the full reader).
+  bool Finish() {
+    Join();
+    if (m_error) std::rethrow_exception(m_error);
+    if (m_failed) return false;
+    std::vector<Value*> elements;
+    for (const Deferred& deferred : m_deferred) {
+      elements.clear();
+      for (std::size_t i = deferred.first; i < deferred.end; ++i) {
+        elements.insert(elements.end(), m_pieces[i].values.begin(), m_pieces[i].values.end());
+      }
+      m_doc.store.SetChildren(*deferred.list, elements.data(), elements.size());
+    }
+    for (auto& output : m_outputs) {
+      m_doc.arena.Adopt(output->arena);
+      m_doc.rawKeys.merge(output->rawKeys);
+      m_doc.rawTexts.merge(output->rawTexts);
+    }
+    return true;
+  }
+
+ private:
+  struct Deferred {
+    Value* list;
+    std::size_t first;
+    std::size_t end;
+  };
+
+  // Reads pieces as they come until the walk is done and none is left.
+  void Work(ThreadOutput& output) {
+    try {
+      FastReader reader(m_doc, output.out, m_letGo);
+      simdjson::ondemand::parser parser;
+      while (Piece* piece = Next()) {
+        if (!m_failed && !reader.ReadPiece(*piece, parser)) m_failed = true;
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      if (!m_error) m_error = std::current_exception();
+      m_failed = true;
+    }
+  }
+
+  Piece* Next() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_ready.wait(guard, [this] { return !m_queue.empty() || m_closed; });
+    if (m_queue.empty()) return nullptr;
+    Piece* piece = m_queue.front();
+    m_queue.pop_front();
+    return piece;
+  }
+
+  void Join() {
+    if (m_joined) return;
+    m_joined = true;
+    {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      m_closed = true;
+    }
+    m_ready.notify_all();
+    Work(*m_outputs.back());
+    for (std::thread& thread : m_threads) thread.join();
+    // Pages lent by any thread: the text is no longer whole, read or not.
+    for (const auto& output : m_outputs) {
+      if (output->out.gone) m_doc.sourceGone = true;
+    }
+  }
+
+  Document& m_doc;
+  bool m_letGo;
+  std::size_t m_pieceBytes;
+  std::deque<Piece> m_pieces;  // never move: the queue points at them
+  std::vector<Deferred> m_deferred;
+  std::vector<std::unique_ptr<ThreadOutput>> m_outputs;
+  std::vector<std::thread> m_threads;
+  std::mutex m_lock;
+  std::condition_variable m_ready;
+  std::deque<Piece*> m_queue;
+  bool m_closed = false;
+  bool m_joined = false;
+  std::atomic<bool> m_failed{false};
+  std::exception_ptr m_error;
+};
+
+bool FastReader::Run(std::string_view text, Value** root, Pieces* pieces) {
+  m_text = text;
+  m_pieces = pieces;
+  const std::size_t start = text.find_first_not_of(" \t\n\r");
+  if (start == text.npos || (text[start] != '{' && text[start] != '[')) return false;
+  if (text.size() + kReadPadding > m_doc.source.capacity()) return false;
+  simdjson::ondemand::parser parser;
+  simdjson::ondemand::document document;
+  if (parser.iterate(text.data(), text.size(), m_doc.source.capacity()).get(document)) {
+    return false;
+  }
+  simdjson::ondemand::value value;
+  if (document.get_value().get(value)) return false;
+  Value& top = m_out.store.NewValue();
+  // At the end of the text, nothing but blanks after the root.
+  const char* rest = nullptr;
+  if (!Fill(value, top, 0) || document.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) {
+    return false;
+  }
+  if (pieces && !pieces->Finish()) return false;
+  *root = &top;
+  return true;
+}
+
+bool FastReader::Deferred(simdjson::ondemand::array& array, Value& list, std::size_t depth) {
+  const std::size_t first = m_pieces->Count();
+  Piece* piece = nullptr;
+  for (auto result : array) {
+    simdjson::ondemand::value json;
+    simdjson::ondemand::object object;
+    std::string_view text;
+    // An element that is no object is left to the full reader.
+    if (std::move(result).get(json) || json.get_object().get(object) ||
+        object.raw_json().get(text)) {
+      return false;
+    }
+    if (!piece) piece = &m_pieces->Start(depth + 1);
+    piece->texts.push_back(text);
+    // The walk never reads a piece again once it has passed it.
+    if (static_cast<std::size_t>(text.data() + text.size() - piece->texts.front().data()) >=
+        m_pieces->PieceBytes()) {
+      m_pieces->Submit(*piece);
+      piece = nullptr;
+    }
+  }
+  if (piece) m_pieces->Submit(*piece);
+  m_pieces->Defer(list, first);
+  return true;
+}
+
+bool FastReader::ReadPiece(Piece& piece, simdjson::ondemand::parser& parser) {
+  const char* const begin = piece.texts.front().data();
+  const char* const end = piece.texts.back().data() + piece.texts.back().size();
+  const char* const room = m_doc.source.data() + m_doc.source.capacity();
+  m_text = {begin, static_cast<std::size_t>(end - begin)};
+  // The thread of the piece before may read this far into this one (its
+  // text's padding): its pages are not lent.
+  m_goneTo = kReadPadding;
+  piece.values.reserve(piece.texts.size());
+  for (const std::string_view text : piece.texts) {
+    simdjson::ondemand::document document;
+    simdjson::ondemand::value json;
+    if (parser.iterate(text.data(), text.size(), static_cast<std::size_t>(room - text.data()))
+            .get(document) ||
+        document.get_value().get(json)) {
+      return false;
+    }
+    Value& value = m_out.store.NewValue();
+    const char* rest = nullptr;
+    if (!Fill(json, value, piece.depth) ||
+        document.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) {
+      return false;
+    }
+    piece.values.push_back(&value);
+  }
+  LetGoTo(end);
+  return true;
+}
 
 }  // namespace
 
@@ -741,8 +1020,38 @@ ReadOutcome Read(Document& doc, std::string_view text, Value** root, Problem* pr
 
 }  // namespace
 
-bool ReadValuesFast(Document& doc, bool letGo) {
-  return FastReader(doc, letGo).Run(doc.source, &doc.root);
+LoadSplit SplitFor(std::size_t size) {
+  // Pieces of a few hundred kilobytes or more, some eight a thread, so
+  // that the threads end together; a file smaller than a few megabytes is
+  // read as fast by one.
+  constexpr std::size_t kSplitFrom = 4 * 1024 * 1024;
+  constexpr std::size_t kLeastPiece = 256 * 1024;
+  constexpr unsigned kMostThreads = 16;
+  const unsigned threads = std::min(process_cpu_count(), kMostThreads);
+  if (const char* forced = std::getenv("ZE_LOAD_PIECE_BYTES")) {
+    char* end = nullptr;
+    const unsigned long long bytes = std::strtoull(forced, &end, 10);
+    if (end != forced && *end == '\0' && bytes > 0) {
+      return {static_cast<std::size_t>(bytes), std::max(threads, 2u)};
+    }
+  }
+  if (threads < 2 || size < kSplitFrom) return {};
+  return {std::max(kLeastPiece, size / (threads * 32)), threads};
+}
+
+bool ReadValuesFast(Document& doc, bool letGo, const LoadSplit& split) {
+  Output out{doc.arena, doc.store, doc.rawKeys, doc.rawTexts};
+  if (split.pieceBytes == 0) {
+    FastReader reader(doc, out, letGo);
+    const bool read = reader.Run(doc.source, &doc.root, nullptr);
+    if (out.gone) doc.sourceGone = true;
+    return read;
+  }
+  // The walking thread lends nothing: the pieces' threads read the text
+  // behind it.
+  Pieces pieces(doc, letGo, split);
+  FastReader reader(doc, out, false);
+  return reader.Run(doc.source, &doc.root, &pieces);
 }
 
 ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset) {

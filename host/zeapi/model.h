@@ -170,6 +170,17 @@ class NodeStore {
     }
     return m_blocks.back()[m_used++];
   }
+  // The nodes of `other` are this store's from now on (and `other` is
+  // empty): the nodes a thread of the load made in a store of its own.
+  void Adopt(NodeStore& other) {
+    for (auto& block : other.m_blocks) m_blocks.push_back(std::move(block));
+    other.m_blocks.clear();
+    other.m_used = 0;
+    other.m_blockSize = 16;
+    // New nodes go in a block of their own: the last one adopted may be
+    // full, and this store's own may have been.
+    m_used = m_blockSize;
+  }
 
  private:
   static constexpr std::size_t kMaxBlock = 1024;
@@ -222,7 +233,8 @@ struct Document {
   std::size_t sourceSize = 0;  // the size of the file's text once loaded
   bool sourceGone = false;     // parts of `source` were given back while it was read
   Arena arena;
-  ValueStore store{arena};
+  NameTable names;  // the member names of every value of the document
+  ValueStore store{arena, names};
   Value* root = nullptr;
   // The file text of keys and strings spelled with escapes (flags kRawKey,
   // kRawText): their values hold the decoded text.

@@ -20,7 +20,6 @@ namespace zemodel {
 
 namespace {
 
-constexpr std::size_t kMaxBlock = 8 * 1024 * 1024;
 // Blocks from this size on are backed at once (see Prefault); a request of
 // its own size is not, as it may be used only in part.
 constexpr std::size_t kPrefaultFrom = 1024 * 1024;
@@ -48,6 +47,22 @@ void Arena::Lend(char* data, std::size_t size) { m_lent.push_back({data, size});
 
 void Arena::Keep(std::string&& text) { m_kept.push_back(std::move(text)); }
 
+void Arena::Adopt(Arena& other) {
+  for (auto& block : other.m_blocks) m_blocks.push_back(std::move(block));
+  for (auto& text : other.m_kept) m_kept.push_back(std::move(text));
+  // What `other` has not used yet (the rest of its block, what was lent to
+  // it) is used before new blocks are asked for, the largest last.
+  if (other.m_next && other.m_left > 0) other.m_lent.push_back({other.m_next, other.m_left});
+  std::sort(other.m_lent.begin(), other.m_lent.end(),
+            [](const Lent& a, const Lent& b) { return a.size < b.size; });
+  m_lent.insert(m_lent.begin(), other.m_lent.begin(), other.m_lent.end());
+  other.m_blocks.clear();
+  other.m_kept.clear();
+  other.m_lent.clear();
+  other.m_next = nullptr;
+  other.m_left = 0;
+}
+
 void* Arena::AllocateInNewBlock(std::size_t size, std::size_t alignment) {
   for (auto lent = m_lent.rbegin(); lent != m_lent.rend(); ++lent) {
     if (lent->size < size + alignment) continue;
@@ -63,7 +78,7 @@ void* Arena::AllocateInNewBlock(std::size_t size, std::size_t alignment) {
   m_next = m_blocks.back().get();
   if (blockSize == m_blockSize && blockSize >= kPrefaultFrom) Prefault(m_next, blockSize);
   m_left = blockSize;
-  if (m_blockSize < kMaxBlock) m_blockSize *= 2;
+  if (m_blockSize < m_largestBlock) m_blockSize *= 2;
   return Allocate(size, alignment);
 }
 
@@ -183,6 +198,49 @@ Value& ValueStore::NewValue() {
 
 void ValueStore::KeepAsLoaded() { m_keeping = true; }
 
+namespace {
+
+// The slot of `name` in an open addressing table of names (a power of two
+// slots, at most half full), or the free slot where it goes.
+std::size_t NameSlot(const std::vector<std::string_view>& names, std::string_view name) {
+  const std::size_t mask = names.size() - 1;
+  std::size_t slot = std::hash<std::string_view>()(name) & mask;
+  while (!names[slot].empty() && names[slot] != name) slot = (slot + 1) & mask;
+  return slot;
+}
+
+// Makes room for one name more in such a table: half full at most, it
+// doubles and is filled again.
+void MakeRoom(std::vector<std::string_view>& names, std::size_t count) {
+  if (count * 2 < names.size()) return;
+  std::vector<std::string_view> grown(std::max<std::size_t>(64, names.size() * 2));
+  for (const std::string_view known : names) {
+    if (!known.empty()) grown[NameSlot(grown, known)] = known;
+  }
+  names.swap(grown);
+}
+
+}  // namespace
+
+std::string_view NameTable::Intern(std::string_view name) {
+  const std::lock_guard<std::mutex> guard(m_lock);
+  MakeRoom(m_names, m_count);
+  std::string_view& slot = m_names[NameSlot(m_names, name)];
+  if (!slot.empty()) return slot;
+  if (name.size() < Value::kLongKey) {
+    slot = m_arena.Copy(name);
+  } else {
+    const std::uint64_t length = name.size();
+    char* header = static_cast<char*>(m_arena.Allocate(sizeof length + name.size() + 1, 1));
+    std::memcpy(header, &length, sizeof length);
+    std::memcpy(header + sizeof length, name.data(), name.size());
+    header[sizeof length + name.size()] = '\0';
+    slot = {header + sizeof length, name.size()};
+  }
+  ++m_count;
+  return slot;
+}
+
 std::string_view ValueStore::Name(std::string_view name) {
   if (name.empty()) return "";
   std::string_view& recent =
@@ -190,35 +248,13 @@ std::string_view ValueStore::Name(std::string_view name) {
                      static_cast<unsigned char>(name.back())) &
                     255];
   if (recent == name) return recent;
-  if (m_nameCount * 2 >= m_names.size()) {
-    // Half full at most: the table doubles and is filled again.
-    std::vector<std::string_view> names(std::max<std::size_t>(64, m_names.size() * 2));
-    const std::size_t mask = names.size() - 1;
-    for (const std::string_view known : m_names) {
-      if (known.empty()) continue;
-      std::size_t slot = std::hash<std::string_view>()(known) & mask;
-      while (!names[slot].empty()) slot = (slot + 1) & mask;
-      names[slot] = known;
-    }
-    m_names.swap(names);
+  MakeRoom(m_names, m_nameCount);
+  std::string_view& slot = m_names[NameSlot(m_names, name)];
+  if (slot.empty()) {
+    slot = m_shared.Intern(name);
+    ++m_nameCount;
   }
-  const std::size_t mask = m_names.size() - 1;
-  std::size_t slot = std::hash<std::string_view>()(name) & mask;
-  for (; !m_names[slot].empty(); slot = (slot + 1) & mask) {
-    if (m_names[slot] == name) return recent = m_names[slot];
-  }
-  if (name.size() < Value::kLongKey) {
-    m_names[slot] = m_arena.Copy(name);
-  } else {
-    const std::uint64_t length = name.size();
-    char* header = static_cast<char*>(m_arena.Allocate(sizeof length + name.size() + 1, 1));
-    std::memcpy(header, &length, sizeof length);
-    std::memcpy(header + sizeof length, name.data(), name.size());
-    header[sizeof length + name.size()] = '\0';
-    m_names[slot] = {header + sizeof length, name.size()};
-  }
-  ++m_nameCount;
-  return recent = m_names[slot];
+  return recent = slot;
 }
 
 namespace {

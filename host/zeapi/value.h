@@ -19,6 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,9 @@ void Prefault(void* data, std::size_t size);
 // Bump allocation in blocks that are freed only with the arena.
 class Arena {
  public:
-  Arena() = default;
+  // Blocks double in size up to `largestBlock` (a thread's arena of a load
+  // keeps them small: its last block is mostly left unused).
+  explicit Arena(std::size_t largestBlock = 8 * 1024 * 1024) : m_largestBlock(largestBlock) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
@@ -56,6 +59,9 @@ class Arena {
   void Lend(char* data, std::size_t size);
   // `text` lives as long as the arena (the text parts of it were lent from).
   void Keep(std::string&& text);
+  // What `other` holds lives as long as this arena (and no longer with
+  // `other`): the values a thread of the load made in an arena of its own.
+  void Adopt(Arena& other);
 
  private:
   struct Lent {
@@ -70,6 +76,7 @@ class Arena {
   char* m_next = nullptr;
   std::size_t m_left = 0;
   std::size_t m_blockSize = 64 * 1024;
+  std::size_t m_largestBlock;
 };
 
 enum class Type : std::uint8_t {
@@ -208,11 +215,29 @@ std::string_view FacetNumberText(std::uint32_t number);
 // or an exponent. Its text and flags are left as they are.
 void ReadNumberText(Value& value, const char* text, std::size_t length);
 
+// The member names of a document, each spelling kept once as a text
+// followed by a NUL (and preceded by its size when it is long, see
+// Value::kLongKey), so that names are alike exactly when their addresses
+// are. Safe to call from any thread: the stores of a load's threads share
+// their document's table (each store keeps the names it has found in front
+// of it, so the lock is taken once a name and a store).
+class NameTable {
+ public:
+  std::string_view Intern(std::string_view name);
+
+ private:
+  std::mutex m_lock;
+  Arena m_arena;
+  std::vector<std::string_view> m_names;  // by open addressing (empty: a free slot)
+  std::size_t m_count = 0;
+};
+
 // Makes new values and changes existing ones; every value it makes lives in
-// `arena`.
+// `arena`, and its member names in `names`. One thread at a time uses a
+// store; the threads of a load each have their own.
 class ValueStore {
  public:
-  explicit ValueStore(Arena& arena) : m_arena(arena) {}
+  ValueStore(Arena& arena, NameTable& names) : m_arena(arena), m_shared(names) {}
 
   Value& NewValue();
   // The member name as a text of the arena followed by a NUL (and preceded
@@ -293,9 +318,10 @@ class ValueStore {
   void Index(std::uint32_t position);
 
   Arena& m_arena;
+  NameTable& m_shared;
   bool m_keeping = false;
-  // The names given to Name(), by open addressing (an empty view: a free
-  // slot).
+  // The names this store was given (the shared table's texts), by open
+  // addressing (an empty view: a free slot).
   std::vector<std::string_view> m_names;
   std::size_t m_nameCount = 0;
   // The name last found for each of a few hundred (size, first and last
