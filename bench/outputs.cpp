@@ -4,7 +4,8 @@
 // of its own beside it), with the CPU time of each (the process's, so the
 // workbook's threads' too) and the part of the workbook's time spent in
 // closing it (its last piece of rows and the other sheets): "rows N, page X
-// s (CPU C s), workbook Y s (CPU D s, close Z s)".
+// s (CPU C s), workbook Y s (CPU D s, close Z s)". With --page, the page
+// alone (to profile it): "rows N, page X s (CPU C s)".
 #include <time.h>
 
 #include <chrono>
@@ -81,8 +82,9 @@ double Cpu() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: bench_outputs CHANGES FOLDER\n";
+  const bool pageOnly = argc == 4 && std::string(argv[3]) == "--page";
+  if (argc != 3 && !pageOnly) {
+    std::cerr << "usage: bench_outputs CHANGES FOLDER [--page]\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -130,15 +132,19 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   double cpu = Cpu();
   {
-    zejob::PageWriter page;
+    zejob::PageWriter page(folder / "scale.html", result.projectName, result.scenarioName);
     for (const auto& row : rows) page.Add(row);
-    if (!page.Write(folder / "scale.html", result, &fault)) {
+    if (!page.Write(result, &fault)) {
       std::cerr << fault << '\n';
       return 1;
     }
   }
   const double pageSeconds = Since(start);
   const double pageCpu = Cpu() - cpu;
+  if (pageOnly) {
+    std::printf("rows %zu, page %.3f s (CPU %.3f s)\n", rows.size(), pageSeconds, pageCpu);
+    return 0;
+  }
   start = std::chrono::steady_clock::now();
   cpu = Cpu();
   double closeSeconds = 0;

@@ -58,9 +58,8 @@ void RowFeed::Add(const ChangeRow& row) {
 void RowFeed::Finish() { m_handoff.Finish(); }
 
 JobOutputs::JobOutputs(const JobInputs& inputs) {
-  m_pageFile = inputs.htmlFile;
-  if (m_pageFile) {
-    m_page.emplace();
+  if (inputs.htmlFile) {
+    m_page.emplace(*inputs.htmlFile, inputs.projectName, inputs.scenarioName);
     m_pageRows.emplace([this](const zejob::Decision& row) { m_page->Add(row); });
   }
   if (inputs.xlsxFile) {
@@ -77,7 +76,7 @@ void JobOutputs::Add(const ChangeRow& row) {
 bool JobOutputs::Write(const zejob::Result& result, std::string* field, std::string* fault) {
   if (m_pageRows) m_pageRows->Finish();
   if (m_workbookRows) m_workbookRows->Finish();
-  if (m_page && !m_page->Write(*m_pageFile, result, fault)) {
+  if (m_page && !m_page->Write(result, fault)) {
     *field = "html";
     return false;
   }

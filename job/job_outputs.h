@@ -53,7 +53,8 @@ class RowFeed {
 
 class JobOutputs {
  public:
-  // The files are those `inputs` names now (an output folder's stage).
+  // The files are those `inputs` names now (an output folder's stage). A
+  // long change table goes into the page's file as its rows come.
   explicit JobOutputs(const JobInputs& inputs);
 
   bool Any() const { return m_page || m_workbook; }
@@ -64,7 +65,6 @@ class JobOutputs {
   bool Write(const zejob::Result& result, std::string* field, std::string* fault);
 
  private:
-  std::optional<std::filesystem::path> m_pageFile;  // where the job writes it now
   std::optional<zejob::PageWriter> m_page;
   std::optional<zejob::WorkbookWriter> m_workbook;
   // Each output takes its rows on a thread of its own. Last: they use the

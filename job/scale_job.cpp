@@ -291,6 +291,8 @@ int RunSteps(const Description& options, const zejob::Sinks& sinks, JobInputs& i
   if (!options.noReport) track(inputs.reportFile);
   track(outcome.errorFile);
   track(inputs.changesFile);
+  // The page of a long change table is begun during the pass.
+  if (inputs.htmlFile) track(*inputs.htmlFile);
   std::optional<ChangeTableWriter> table;
   // The page's and the workbook's tables of the rows, large for a large
   // plant, go to the result once written: the host frees them with it.
@@ -364,7 +366,6 @@ int RunSteps(const Description& options, const zejob::Sinks& sinks, JobInputs& i
     kill_point("job: page and workbook written");
     return true;
   };
-  if (inputs.htmlFile) track(*inputs.htmlFile);
   if (inputs.xlsxFile) track(*inputs.xlsxFile);
   stage.Restore(inputs);
   if (outcome.saved && inPlace) {

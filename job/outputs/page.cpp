@@ -24,9 +24,9 @@ using zecli::ExactNumber;
 const char* const kColumns[] = {"area",      "object",    "attribute", "old_value",
                                 "new_value", "old_units", "units",     "currency",
                                 "status",    "law_value", "limit",     "note"};
-constexpr int kColumnCount = sizeof kColumns / sizeof kColumns[0];
 
-constexpr std::size_t kSpillSize = 1 << 20;
+// The page is written to its file a megabyte at a time.
+constexpr std::size_t kBufferSize = 1 << 20;
 
 const char kStyle[] = R"(
 :root { color-scheme: light; }
@@ -73,10 +73,22 @@ const char kScript[] = R"(
   var block = document.getElementById('change-data');
   var rows, cell, staticRows = !block;
   if (block) {
-    var data = JSON.parse(block.textContent);
-    var dict = data.dict;
-    rows = data.rows;
-    cell = function (r, i) { return dict[i] ? dict[i][r[i]] : r[i]; };
+    // A row names a text of a column that repeats by its number in the
+    // column's list (both units columns share one), where the text is not
+    // written whole; a whole text joins the list. The empty cells that end
+    // a row are left out.
+    rows = JSON.parse(block.textContent);
+    var units = [], dict = [[], [], [], null, null, units, units, [], []];
+    for (var k = 0; k < rows.length; k++) {
+      var r = rows[k];
+      for (var i = 0; i < dict.length; i++) {
+        if (dict[i] && typeof r[i] === 'string') r[i] = dict[i].push(r[i]) - 1;
+      }
+    }
+    cell = function (r, i) {
+      var v = r[i];
+      return v === undefined ? '' : dict[i] ? dict[i][v] : v;
+    };
   } else {
     rows = [];
     for (var k = 0; k < body.rows.length; k++) {
@@ -507,132 +519,23 @@ void PutStaticRow(std::string& out, const Decision& row) {
   out += "</tr>\n";
 }
 
-class File {
- public:
-  explicit File(const std::filesystem::path& path)
-      : m_fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
-  ~File() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  bool Open() const { return m_fd >= 0; }
-  void Write(std::string& text) {
-    if (m_fd >= 0 && !m_failed && ffile_write_all(m_fd, text) != 0) m_failed = true;
-    text.clear();
-  }
-  bool Copy(std::FILE* from) {
-    char buffer[1 << 16];
-    std::size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, from)) > 0) {
-      if (ffile_write_all(m_fd, std::string_view(buffer, read)) != 0) return false;
-    }
-    return !std::ferror(from);
-  }
-  bool Close() {
-    const bool closed = m_fd >= 0 && ::close(m_fd) == 0;
-    m_fd = -1;
-    return closed && !m_failed;
-  }
-
- private:
-  int m_fd;
-  bool m_failed = false;
-};
-
-}  // namespace
-
-int PageWriter::Dictionary::Of(const std::string& text) {
-  // The rows of an object follow one another: most texts are the last one's,
-  // and the attributes of one kind of component come in the same order, so
-  // most others are the one that came after the last one before.
-  if (last && *last == text) return lastIndex;
-  int found = -1;
-  if (lastIndex >= 0) {
-    const int guess = next[lastIndex];
-    if (guess >= 0 && *texts[guess] == text) found = guess;
-  }
-  if (found < 0) {
-    auto at = index.find(text);
-    if (at == index.end()) {
-      at = index.emplace(text, static_cast<int>(texts.size())).first;
-      texts.push_back(&at->first);
-      next.push_back(-1);
-    }
-    found = at->second;
-    if (lastIndex >= 0) next[lastIndex] = found;
-  }
-  last = texts[found];
-  lastIndex = found;
-  return found;
+// Writes the text to the file and empties it; once a write fails, none is tried.
+void WriteOut(int fd, std::string& text, bool& failed) {
+  if (!failed && (fd < 0 || ffile_write_all(fd, text) != 0)) failed = true;
+  text.clear();
 }
 
-PageWriter::PageWriter() = default;
-
-PageWriter::~PageWriter() {
-  if (m_spill) std::fclose(m_spill);
+int Create(const std::filesystem::path& file) {
+  return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
-void PageWriter::Add(const Decision& row) {
-  ++m_count;
-  if (m_first.size() <= kStaticRows) m_first.push_back(row);
-  // [area, object, attribute, "old", "new", old_units, units, currency, status, "law",
-  // "limit", "note"], the columns that repeat named by their number in a dictionary (both
-  // units columns by the one of units).
-  std::string& out = m_rows;
-  const auto index = [&](Dictionary& dictionary, const std::string& text) {
-    char digits[16];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, dictionary.Of(text)).ptr);
-    out += ',';
-  };
-  if (m_count > 1) out += ",\n";
-  out += '[';
-  index(m_areas, row.area);
-  index(m_objects, row.object);
-  index(m_attributes, row.attribute);
-  PutJsonString(out, row.oldValue);
-  out += ',';
-  PutJsonString(out, row.newValue);
-  out += ',';
-  index(m_units, row.oldUnits);
-  index(m_units, row.units);
-  index(m_currencies, row.currency);
-  index(m_statuses, row.status);
-  out += '"';
-  PutNumber(out, row.lawValue);
-  out += "\",\"";
-  PutNumber(out, row.limit);
-  out += "\",";
-  PutJsonString(out, row.note);
-  out += ']';
-  if (m_rows.size() >= kSpillSize) Spill();
+std::string Title(const std::string& projectName, const std::string& scenarioName) {
+  return projectName.empty() ? std::string("Scaling job")
+                             : "Scaling of " + projectName + " / " + scenarioName;
 }
 
-void PageWriter::Spill() {
-  if (!m_spill && !m_spillFailed) {
-    m_spill = std::tmpfile();
-    m_spillFailed = m_spill == nullptr;
-  }
-  if (m_spill && std::fwrite(m_rows.data(), 1, m_rows.size(), m_spill) != m_rows.size()) {
-    m_spillFailed = true;
-  }
-  m_rows.clear();
-}
-
-bool PageWriter::Write(const std::filesystem::path& file, const Result& result,
-                       std::string* fault) {
-  const auto failed = [&] {
-    *fault = file.string() + ": the page cannot be written";
-    return false;
-  };
-  if (m_spillFailed) return failed();
-  File out(file);
-  if (!out.Open()) return failed();
-  std::string text;
-  text.reserve(1 << 16);
-  const std::string title = result.projectName.empty()
-                                ? std::string("Scaling job")
-                                : "Scaling of " + result.projectName + " / " + result.scenarioName;
+// The page up to its body.
+void PutPageHead(std::string& text, const std::string& title) {
   text +=
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -642,8 +545,134 @@ bool PageWriter::Write(const std::filesystem::path& file, const Result& result,
   Put(text, title);
   text += "</title>\n<style>";
   text += kStyle;
-  text += "</style></head>\n<body>\n<h1>";
-  Put(text, title);
+  text += "</style></head>\n<body>\n";
+}
+
+}  // namespace
+
+int PageWriter::Dictionary::Of(std::string_view text) {
+  // The rows of an object follow one another: most texts are the last one's,
+  // and the attributes of one kind of component come in the same order, so
+  // most others are the one that came after the last one before.
+  if (lastIndex >= 0 && texts[lastIndex] == text) return lastIndex;
+  int found = -1;
+  if (lastIndex >= 0) {
+    const int guess = next[lastIndex];
+    if (guess >= 0 && texts[guess] == text) found = guess;
+  }
+  bool added = false;
+  if (found < 0) {
+    const auto at = index.find(text);
+    if (at != index.end()) {
+      found = at->second;
+    } else {
+      found = static_cast<int>(texts.size());
+      index.emplace(texts.emplace_back(text), found);
+      next.push_back(-1);
+      added = true;
+    }
+    if (lastIndex >= 0) next[lastIndex] = found;
+  }
+  lastIndex = found;
+  return added ? -1 : found;
+}
+
+int PageWriter::Runs::Of(std::string_view text) {
+  if (count > 0 && last == text) return count - 1;
+  last.assign(text);
+  ++count;
+  return -1;
+}
+
+PageWriter::PageWriter(std::filesystem::path file, const std::string& projectName,
+                       const std::string& scenarioName)
+    : m_file(std::move(file)), m_title(Title(projectName, scenarioName)) {}
+
+PageWriter::~PageWriter() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+void PageWriter::Add(const Decision& row) {
+  ++m_count;
+  if (m_count <= kStaticRows) {
+    m_first.push_back(row);
+  } else if (m_count == kStaticRows + 1) {
+    std::vector<Decision>().swap(m_first);
+  }
+  // [area, object, attribute, "old", "new", old_units, units, currency, status, "law",
+  // "limit", "note"], the columns that repeat named by their number where the text is not
+  // written (both units columns by the one of units), the empty ones at the end left out.
+  std::string& out = m_rows;
+  const auto code = [&](int number, std::string_view text) {
+    if (number < 0) {
+      PutJsonString(out, text);
+    } else {
+      char digits[16];
+      out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+    }
+  };
+  if (m_count > 1) out += ",\n";
+  out += '[';
+  code(m_areas.Of(row.area), row.area);
+  out += ',';
+  code(m_objects.Of(row.object), row.object);
+  out += ',';
+  code(m_attributes.Of(row.attribute), row.attribute);
+  out += ',';
+  PutJsonString(out, row.oldValue);
+  out += ',';
+  PutJsonString(out, row.newValue);
+  out += ',';
+  code(m_units.Of(row.oldUnits), row.oldUnits);
+  out += ',';
+  code(m_units.Of(row.units), row.units);
+  out += ',';
+  code(m_currencies.Of(row.currency), row.currency);
+  out += ',';
+  code(m_statuses.Of(row.status), row.status);
+  if (row.lawValue || row.limit || !row.note.empty()) {
+    out += ",\"";
+    PutNumber(out, row.lawValue);
+    out += "\",\"";
+    PutNumber(out, row.limit);
+    out += '"';
+    if (!row.note.empty()) {
+      out += ',';
+      PutJsonString(out, row.note);
+    }
+  }
+  out += ']';
+  if (m_count == kStaticRows + 1) Begin();
+  if (m_fd >= 0 && m_rows.size() >= kBufferSize) Flush();
+}
+
+void PageWriter::Begin() {
+  // The rows' data comes first in the page's body, before the summary that
+  // the job's result gives at the end.
+  m_fd = Create(m_file);
+  std::string head;
+  PutPageHead(head, m_title);
+  head += "<script type=\"application/json\" id=\"change-data\">[\n";
+  WriteOut(m_fd, head, m_failed);
+  Flush();
+}
+
+void PageWriter::Flush() { WriteOut(m_fd, m_rows, m_failed); }
+
+bool PageWriter::Write(const Result& result, std::string* fault) {
+  const bool inPage = m_count <= kStaticRows;
+  std::string text;
+  text.reserve(1 << 16);
+  if (inPage) {
+    m_fd = Create(m_file);
+    m_rows.clear();
+    PutPageHead(text, m_title);
+  } else {
+    text.swap(m_rows);
+    text += "]</script>\n";
+  }
+  text += "<h1>";
+  Put(text, m_title);
   text += "</h1>\n";
   PutWhatRan(text, result);
   PutTotals(text, result);
@@ -661,7 +690,6 @@ bool PageWriter::Write(const std::filesystem::path& file, const Result& result,
     text += ")";
   }
   text += "; held values are marked.</p>\n";
-  const bool inPage = m_count <= kStaticRows;
   if (!inPage) {
     text +=
         "<noscript><p>The change table is too long to be shown without the page's script; "
@@ -683,52 +711,26 @@ bool PageWriter::Write(const std::filesystem::path& file, const Result& result,
   if (inPage) {
     for (const auto& row : m_first) {
       PutStaticRow(text, row);
-      if (text.size() >= kSpillSize) out.Write(text);
+      if (text.size() >= kBufferSize) WriteOut(m_fd, text, m_failed);
     }
   }
-  text += "</tbody></table></section>\n";
-  if (!inPage) {
-    text += "<script type=\"application/json\" id=\"change-data\">{\"dict\":[";
-    const Dictionary* dictionaries[kColumnCount] = {
-        &m_areas, &m_objects,    &m_attributes, nullptr, nullptr, &m_units,
-        &m_units, &m_currencies, &m_statuses,   nullptr, nullptr, nullptr};
-    bool firstColumn = true;
-    for (const Dictionary* dictionary : dictionaries) {
-      if (!firstColumn) text += ',';
-      firstColumn = false;
-      if (!dictionary) {
-        text += "null";
-        continue;
-      }
-      text += '[';
-      for (std::size_t i = 0; i < dictionary->texts.size(); ++i) {
-        if (i > 0) text += ',';
-        PutJsonString(text, *dictionary->texts[i]);
-        if (text.size() >= kSpillSize) out.Write(text);
-      }
-      text += ']';
-    }
-    text += "],\"rows\":[\n";
-    out.Write(text);
-    if (m_spill) {
-      std::rewind(m_spill);
-      if (!out.Copy(m_spill)) return failed();
-    }
-    text += m_rows;
-    text += "]}</script>\n";
-  }
-  text += "<script>";
+  text += "</tbody></table></section>\n<script>";
   text += kScript;
   text += "</script>\n</body></html>\n";
-  out.Write(text);
-  if (!out.Close()) return failed();
+  WriteOut(m_fd, text, m_failed);
+  const bool closed = m_fd >= 0 && ::close(m_fd) == 0;
+  m_fd = -1;
+  if (!closed || m_failed) {
+    *fault = m_file.string() + ": the page cannot be written";
+    return false;
+  }
   return true;
 }
 
 bool WritePage(const std::filesystem::path& file, const Result& result, std::string* fault) {
-  PageWriter writer;
+  PageWriter writer(file, result.projectName, result.scenarioName);
   for (const auto& row : result.decisions) writer.Add(row);
-  return writer.Write(file, result, fault);
+  return writer.Write(result, fault);
 }
 
 }  // namespace zejob

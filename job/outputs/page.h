@@ -2,12 +2,13 @@
 // no network (its styles, charts and the little script that sorts, filters
 // and pages the change table are in the page; it reads fully without the
 // script). The change table's rows are handed over as they are made, the
-// rest comes from the job's result when the page is written.
+// rest comes from the job's result when the page is finished.
 #pragma once
 
-#include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,37 +22,54 @@ class PageWriter {
   // table rows; a longer one as data that the script shows a page at a time.
   static constexpr std::size_t kStaticRows = 5000;
 
-  PageWriter();
+  // The page of the job on the scenario of the project, written to `file`.
+  PageWriter(std::filesystem::path file, const std::string& projectName,
+             const std::string& scenarioName);
   ~PageWriter();
   PageWriter(const PageWriter&) = delete;
   PageWriter& operator=(const PageWriter&) = delete;
 
-  // One row of the change table, in the order of the table.
+  // One row of the change table, in the order of the table. Once the table
+  // is longer than kStaticRows, the page's file is begun and the rows go
+  // into it as they come (a megabyte at a time), so that what is left when
+  // the job ends is the page's summary.
   void Add(const Decision& row);
-  // Writes the page to `file`. False with the fault, naming the file, when
-  // it cannot be written.
-  bool Write(const std::filesystem::path& file, const Result& result, std::string* fault);
+  // Writes the rest of the page. False with the fault, naming the file,
+  // when it cannot be written.
+  bool Write(const Result& result, std::string* fault);
 
  private:
-  // A column's texts, each kept once; the rows name them by number.
+  // A column's texts as the rows name them: a text met before by its
+  // number, a new one whole (the page's script numbers them as it reads).
   struct Dictionary {
-    std::unordered_map<std::string, int> index;
-    std::vector<const std::string*> texts;
+    std::deque<std::string> texts;
+    std::unordered_map<std::string_view, int> index;
     std::vector<int> next;  // of each text, the one that came after it last (-1: none yet)
-    const std::string* last = nullptr;
     int lastIndex = -1;
-    int Of(const std::string& text);
+    // The number of `text`, or -1 for a new one (which takes the next number).
+    int Of(std::string_view text);
   };
-  void Spill();
+  // The objects' column: the rows of an object follow one another, so only
+  // a text the same as the row before's is named by its number; any other
+  // is written whole (an object met again later is written again).
+  struct Runs {
+    std::string last;
+    int count = 0;
+    int Of(std::string_view text);
+  };
+  void Begin();
+  void Flush();
 
+  std::filesystem::path m_file;
+  std::string m_title;
   std::size_t m_count = 0;
-  std::vector<Decision> m_first;  // up to kStaticRows + 1 rows
-  Dictionary m_areas, m_objects, m_attributes, m_units, m_currencies, m_statuses;
-  std::string m_rows;            // the rows as the page's data, not yet spilled
-  std::FILE* m_spill = nullptr;  // the rows' data beyond what the text holds
-  bool m_spillFailed = false;
+  std::vector<Decision> m_first;  // the first kStaticRows rows, while there are no more
+  Dictionary m_areas, m_attributes, m_units, m_currencies, m_statuses;
+  Runs m_objects;
+  std::string m_rows;  // the rows as the page's data, not yet in the file
+  int m_fd = -1;       // the page's file, once begun
+  bool m_failed = false;
 };
-
 // The page of a result whose decisions were kept (Description::keepDecisions).
 bool WritePage(const std::filesystem::path& file, const Result& result, std::string* fault);
 

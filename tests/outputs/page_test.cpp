@@ -139,6 +139,58 @@ TEST(Page, LongChangeTableIsPagedFromItsDataAndFiltered) {
   EXPECT_EQ(paged["values"][4], 100);
 }
 
+// The data of a long table shows each cell as the page's own rows of a
+// short one do: its first page and its last against the pages of those
+// rows alone.
+TEST(Page, LongChangeTableShowsEachCellAsAShortOneDoes) {
+  const auto folder = Folder();
+  const auto small = SmallResult();
+  auto result = small;
+  result.decisions.clear();
+  for (std::size_t i = 0; result.decisions.size() < zejob::PageWriter::kStaticRows * 3; ++i) {
+    // The objects come back after others; the long names make the rows
+    // more than the page writes to its file at once; units are new in
+    // either units column; a law's value without a limit, a note with one.
+    for (auto row : small.decisions) {
+      if (i % 3 == 1) row.object += std::string(300, 'x');
+      if (i % 5 == 1) row.oldUnits = "INCH " + std::to_string(i % 3);
+      if (i % 5 == 2) row.units = "MM " + std::to_string(i % 4);
+      if (row.limit && i % 4 == 2) row.limit.reset();
+      if (row.lawValue && i % 6 == 5) row.note = "note " + std::to_string(i);
+      result.decisions.push_back(row);
+    }
+  }
+  const std::size_t count = result.decisions.size();
+  const fs::path longPage = folder / "long.html";
+  std::string fault;
+  ASSERT_TRUE(zejob::WritePage(longPage, result, &fault)) << fault;
+  ASSERT_GT(fs::file_size(longPage), std::uintmax_t{3} << 19);
+  const auto pageOf = [&](std::size_t from, std::size_t to, const char* name) {
+    auto part = result;
+    part.decisions.assign(result.decisions.begin() + from, result.decisions.begin() + to);
+    const fs::path page = folder / name;
+    EXPECT_TRUE(zejob::WritePage(page, part, &fault)) << fault;
+    return page;
+  };
+  const std::size_t lastFrom = (count - 1) / 100 * 100;
+  const fs::path first = pageOf(0, 100, "first.html");
+  const fs::path last = pageOf(lastFrom, count, "last.html");
+
+  const Json shown = RunScript(
+      "browse.py", {longPage.string(), "--eval", Cells("#changes"), "--eval",
+                    "(function(){document.querySelectorAll('.controls button')[3].click();"
+                    "return " +
+                        Cells("#changes") + ";})()"});
+  ASSERT_TRUE(shown.is_object());
+  EXPECT_EQ(shown["errors"], Json::array());
+  const Json firstShown = RunScript("browse.py", {first.string(), "--eval", Cells("#changes")});
+  const Json lastShown = RunScript("browse.py", {last.string(), "--eval", Cells("#changes")});
+  ASSERT_EQ(shown["values"][0].size(), 100u);
+  EXPECT_EQ(shown["values"][0], firstShown["values"][0]);
+  ASSERT_EQ(shown["values"][1].size(), count - lastFrom);
+  EXPECT_EQ(shown["values"][1], lastShown["values"][0]);
+}
+
 TEST(Page, FitsTheWidthOfAnA4PageWhenPrinted) {
   const auto folder = Folder();
   auto result = SmallResult();
