@@ -373,6 +373,7 @@ void ChangeTally::Add(const ChangeRow& row) {
   if (!m_places.counts || row.area != m_places.area) {
     m_places.counts = &byArea[row.area];
     m_places.area = row.area;
+    m_places.costs.clear();
   }
   int*& statusCount = m_places.statusCounts[static_cast<std::size_t>(row.status)];
   if (!statusCount) statusCount = &byStatus[row.status];
@@ -388,11 +389,22 @@ void ChangeTally::Add(const ChangeRow& row) {
     held.push_back(row);
   }
   if (!row.cost || row.currency.empty()) return;
-  AddCost(row.area, row);
-  AddCost("project", row);
+  auto cost = std::find_if(m_places.costs.begin(), m_places.costs.end(), [&](const auto& cost) {
+    return cost.attribute == row.attribute && cost.currency == row.currency;
+  });
+  if (cost != m_places.costs.end()) {
+    for (const std::size_t at : {cost->area, cost->project}) {
+      totals[at].before += row.oldNumber.value_or(0);
+      totals[at].after += row.newNumber.value_or(0);
+    }
+    return;
+  }
+  // The area's total first, so that the totals keep the order first met.
+  const std::size_t area = AddCost(row.area, row);
+  m_places.costs.push_back({row.attribute, row.currency, area, AddCost("project", row)});
 }
 
-void ChangeTally::AddCost(std::string_view area, const ChangeRow& row) {
+std::size_t ChangeTally::AddCost(std::string_view area, const ChangeRow& row) {
   const auto key =
       std::tuple(area, std::string_view(row.attribute), std::string_view(row.currency));
   auto at = m_totalAt.find(key);
@@ -402,10 +414,11 @@ void ChangeTally::AddCost(std::string_view area, const ChangeRow& row) {
             .first;
     totals.push_back({std::string(area), row.attribute, row.currency, row.oldNumber.value_or(0),
                       row.newNumber.value_or(0)});
-    return;
+    return at->second;
   }
   totals[at->second].before += row.oldNumber.value_or(0);
   totals[at->second].after += row.newNumber.value_or(0);
+  return at->second;
 }
 
 bool IsCostAttribute(std::string_view attribute) {

@@ -76,7 +76,9 @@ struct ChangeTally {
   void Add(const ChangeRow& row);
 
  private:
-  void AddCost(std::string_view area, const ChangeRow& row);
+  // Adds the row's cost to the total of an area (or "project"), made when
+  // first met; gives its place in `totals`.
+  std::size_t AddCost(std::string_view area, const ChangeRow& row);
   // Orders the totals' keys as their texts, and finds one by views of its
   // texts (no strings made); every compiler compares the views alike.
   struct TotalKeyLess {
@@ -92,18 +94,27 @@ struct ChangeTally {
   };
   std::map<std::tuple<std::string, std::string, std::string>, std::size_t, TotalKeyLess> m_totalAt;
   // Where the counts of the last row's area and those of each status are
-  // in the maps above; a copy of the tally finds them again.
+  // in the maps above, and the totals of the costs met in that area; a copy
+  // of the tally finds them again.
   struct Places {
     Places() = default;
     Places(const Places&) {}
     Places& operator=(const Places&) {
       counts = nullptr;
       statusCounts.fill(nullptr);
+      costs.clear();
       return *this;
     }
     Counts* counts = nullptr;
     std::string area;
     std::array<int*, static_cast<std::size_t>(ChangeStatus::NotScaled) + 1> statusCounts{};
+    // A cost of the area: its attribute and currency, and where the area's
+    // total and the project's are in `totals`. An area has a few.
+    struct Cost {
+      std::string attribute, currency;
+      std::size_t area = 0, project = 0;
+    };
+    std::vector<Cost> costs;
   };
   Places m_places;
 };

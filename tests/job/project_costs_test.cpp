@@ -6,9 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -120,6 +123,83 @@ TEST(ProjectCosts, EachTotalIsTheSumInProjectOrderAndTheUnreachedAreFoundByName)
           << told << " " << cost.attribute << " " << cost.currency;
       EXPECT_EQ(cost.after, cost.before);  // no row changed a cost
     }
+  }
+}
+
+// The totals the summary shows, by area (and "project"), attribute and
+// currency in the order first met, each the sum of its rows in order: rows
+// come area by area, an area's name comes again after another, a cost in
+// another currency or attribute is its own total, a row that is no cost
+// or has no currency adds nothing, and a copy of the tally adds on alike.
+TEST(ChangeTally, TotalsAreTheRowsSumsInTheOrderFirstMet) {
+  struct Given {
+    const char* area;
+    const char* attribute;
+    const char* currency;
+    bool cost;
+    double before, after;
+  };
+  const Given given[] = {
+      {"A", "CpTotalCost", "USD", true, -0.0, -0.0},  // a first -0 stays -0
+      {"A", "CpTotalCost", "USD", true, 1e15, 2e15},
+      {"A", "CpMaterialCost", "USD", true, 0.1, 0.2},
+      {"A", "CpTotalCost", "EUR", true, 3, 4},
+      {"A", "CpTotalCost", "USD", true, 0.1, 0.15},
+      {"A", "CpLength", "", true, 5, 6},
+      {"A", "CpHead", "USD", false, 7, 8},
+      {"B", "CpMaterialCost", "USD", true, 2, 3},
+      {"B", "CpTotalCost", "USD", true, -1e15, -2e15},
+      {"A", "CpTotalCost", "USD", true, 0.3, 0.45},
+      {"A", "CpQuotedCost", "USD", true, 9, 10},
+      {"", "CpTotalCost", "USD", true, 11, 12},  // a stream's
+  };
+  using Key = std::tuple<std::string, std::string, std::string>;
+  std::vector<Key> order;
+  std::map<Key, std::pair<double, double>> sums;
+  const auto add = [&](const Key& key, const Given& row) {
+    const auto [at, made] = sums.try_emplace(key, row.before, row.after);
+    if (made) {
+      order.push_back(key);
+    } else {
+      at->second.first += row.before;
+      at->second.second += row.after;
+    }
+  };
+  std::vector<zecli::ChangeRow> rows;
+  for (const auto& row : given) {
+    zecli::ChangeRow& made = rows.emplace_back();
+    made.area = row.area;
+    made.attribute = row.attribute;
+    made.currency = row.currency;
+    made.cost = row.cost;
+    made.oldNumber = row.before;
+    made.newNumber = row.after;
+    made.status = zecli::ChangeStatus::Scaled;
+    if (!row.cost || std::string_view(row.currency).empty()) continue;
+    add({row.area, row.attribute, row.currency}, row);
+    add({"project", row.attribute, row.currency}, row);
+  }
+  zecli::ChangeTally whole, first, copy;
+  for (const auto& row : rows) whole.Add(row);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i == 5) copy = first;
+    (i < 5 ? first : copy).Add(rows[i]);
+  }
+  for (const zecli::ChangeTally* tally : {&whole, &copy}) {
+    ASSERT_EQ(tally->totals.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const auto& total = tally->totals[i];
+      const auto& [area, attribute, currency] = order[i];
+      EXPECT_EQ(std::tie(total.area, total.attribute, total.currency),
+                std::tie(area, attribute, currency))
+          << i;
+      const auto [before, after] = sums.at(order[i]);
+      EXPECT_EQ(total.before, before) << i;
+      EXPECT_EQ(total.after, after) << i;
+      EXPECT_EQ(std::signbit(total.before), std::signbit(before)) << i;
+    }
+    EXPECT_EQ(tally->byArea.at("A").scaled, 9);
+    EXPECT_EQ(tally->byArea.at("B").scaled, 2);
   }
 }
 
