@@ -1,9 +1,17 @@
 // CzeProject: loading, opening by names, saving and what commits recorded.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "json_reader.h"
 #include "model.h"
@@ -12,29 +20,100 @@
 
 namespace {
 
+// Reads [offset, offset + size) of the file into `to`; 0 or the error.
+int ReadAt(int fd, char* to, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, to, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return -1;  // the file is shorter than it was
+    to += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return 0;
+}
+
+// Reads a large file of `size` bytes on the threads the load reads it with
+// (zemodel::SplitFor), each a run of its pages. False, with *text empty,
+// when the file has not that size now (it is then read as it comes).
+bool ReadInParts(int fd, std::size_t size, unsigned threads, std::string* text, int* error) {
+  text->reserve(size + zemodel::kReadPadding);
+  // The pages are backed on all the threads at once, so that the size's
+  // fill of the text below (which no call skips) finds them in memory.
+  const std::size_t part = (size / threads + 4095) / 4096 * 4096;
+  const auto each = [&](auto work) {
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) {
+      try {
+        helpers.emplace_back(work, i);
+      } catch (const std::system_error&) {
+        work(i);  // no thread: this one does it
+      }
+    }
+    work(0u);
+    for (std::thread& helper : helpers) helper.join();
+  };
+  each([&](unsigned i) {
+    const std::size_t from = std::min(size, i * part);
+    zemodel::Prefault(text->data() + from, std::min(size, from + part) - from);
+  });
+  text->resize(size);
+  std::atomic<int> failed{0};
+  each([&](unsigned i) {
+    const std::size_t from = std::min(size, i * part);
+    const int reason = ReadAt(fd, text->data() + from, std::min(size, from + part) - from,
+                              static_cast<off_t>(from));
+    if (reason != 0) failed = reason;
+  });
+  char more = 0;
+  ssize_t beyond = 0;
+  if (failed == 0) {
+    while ((beyond = ::pread(fd, &more, 1, static_cast<off_t>(size))) < 0 && errno == EINTR) {
+    }
+    if (beyond < 0) failed = errno;
+  }
+  if (failed > 0) *error = failed;
+  if (failed != 0 || beyond != 0) {
+    text->clear();
+    return false;
+  }
+  return true;
+}
+
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     *error = path + ": cannot be read: " + std::strerror(errno);
     return false;
   }
-  // Read straight into a text of the file's size (and the room the reader
-  // wants after it): a text that grew as it was read would hold up to twice
-  // the file at its peak.
-  std::error_code sizeError;
-  const auto size = std::filesystem::file_size(path, sizeError);
-  if (!sizeError) {
-    text->reserve(static_cast<std::size_t>(size) + zemodel::kReadPadding);
-    zemodel::Prefault(text->data(), text->capacity());
+  int reason = 0;
+  struct stat status {};
+  const bool sized = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  const auto size = sized ? static_cast<std::size_t>(status.st_size) : 0;
+  const zemodel::LoadSplit split = zemodel::SplitFor(size);
+  if (!(sized && split.pieceBytes > 0 && split.threads > 1 &&
+        ReadInParts(fd, size, split.threads, text, &reason)) &&
+      reason == 0) {
+    // Read straight into a text of the file's size (and the room the
+    // reader wants after it): a text that grew as it was read would hold
+    // up to twice the file at its peak.
+    if (sized) {
+      text->reserve(size + zemodel::kReadPadding);
+      zemodel::Prefault(text->data(), text->capacity());
+    }
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) reason = errno;
+      if (n <= 0) break;
+      text->append(buffer, static_cast<std::size_t>(n));
+    }
   }
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
-  const bool failed = std::ferror(file) != 0;
-  const int reason = errno;
-  std::fclose(file);
-  if (failed) *error = path + ": cannot be read: " + std::strerror(reason);
-  return !failed;
+  ::close(fd);
+  if (reason != 0) *error = path + ": cannot be read: " + std::strerror(reason);
+  return reason == 0;
 }
 
 // The file read again, should the load need its whole text once more.
