@@ -21,7 +21,7 @@ class WorkbookWriter {
 
   // The sheets' text is compressed in pieces of this many rows, on threads
   // beside the one that adds the rows, while the rows come.
-  static constexpr std::size_t kPieceRows = 16384;
+  static constexpr std::size_t kPieceRows = 4096;
 
   explicit WorkbookWriter(const std::filesystem::path& file, std::size_t rowsPerSheet = kSheetRows,
                           std::size_t pieceRows = kPieceRows);

@@ -52,11 +52,13 @@ class ZipWriter::Deflater {
 
   // `in` deflated on its own into `out`: ended when `last`, else flushed
   // to a byte boundary with the stream left open, so that what follows
-  // (another piece's deflate) continues it.
+  // (another piece's deflate) continues it. The deflate is made in a buffer
+  // kept from piece to piece, and `out` gets it at its size.
   bool Run(const std::string& in, bool last, std::string& out) {
     if (!m_ok || deflateReset(&m_stream) != Z_OK) return false;
     const int flush = last ? Z_FINISH : Z_FULL_FLUSH;
-    out.resize(deflateBound(&m_stream, in.size()) + 64);
+    const std::size_t bound = deflateBound(&m_stream, in.size()) + 64;
+    if (m_buffer.size() < bound) m_buffer.resize(bound);
     m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     m_stream.avail_in = 0;
     std::size_t given = 0, made = 0;
@@ -66,9 +68,9 @@ class ZipWriter::Deflater {
         m_stream.avail_in = static_cast<uInt>(take);
         given += take;
       }
-      if (made == out.size()) out.resize(out.size() * 2);
-      const std::size_t room = std::min<std::size_t>(out.size() - made, 1u << 30);
-      m_stream.next_out = reinterpret_cast<Bytef*>(out.data() + made);
+      if (made == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2);
+      const std::size_t room = std::min<std::size_t>(m_buffer.size() - made, 1u << 30);
+      m_stream.next_out = reinterpret_cast<Bytef*>(m_buffer.data() + made);
       m_stream.avail_out = static_cast<uInt>(room);
       const int result = deflate(&m_stream, given < in.size() ? Z_NO_FLUSH : flush);
       made += room - m_stream.avail_out;
@@ -77,13 +79,14 @@ class ZipWriter::Deflater {
       // A flush is complete when it left room in the output.
       if (!last && given == in.size() && m_stream.avail_in == 0 && m_stream.avail_out != 0) break;
     }
-    out.resize(made);
+    out.assign(m_buffer.data(), made);
     return true;
   }
 
  private:
   z_stream m_stream{};
   bool m_ok = false;
+  std::string m_buffer;
 };
 
 unsigned ZipWriter::ThreadsFor(unsigned cpus) { return cpus < 2 ? 0 : std::min(cpus - 1, 4u); }
