@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -46,7 +47,7 @@ const char kRelations[] = "http://schemas.openxmlformats.org/officeDocument/2006
 // The text as a cell holds it, valid UTF-8 cut at a character's start to
 // what a cell holds: the text itself when it is so already (most are), else
 // `scratch` made so.
-std::string_view CellText(const std::string& text, std::string& scratch) {
+std::string_view CellText(std::string_view text, std::string& scratch) {
   if (text.size() <= kCellText && IsUtf8(text)) return text;
   scratch = AsUtf8(text);
   if (scratch.size() > kCellText) {
@@ -68,9 +69,104 @@ std::string Column(int column) {
   return letters;
 }
 
-// The XML of one sheet, row by row, handed to the package in pieces. Cells
-// carry no reference: each is the next of its row (a gap is an empty cell).
-class Sheet {
+// Cells as XML, row by row. Cells carry no reference: each is the next of
+// its row (a gap is an empty cell).
+class Cells {
+ public:
+  void Row() {
+    m_xml += "<row>";
+    m_column = 0;
+  }
+  void EndRow() { m_xml += "</row>"; }
+
+  void Text(int column, std::string_view text, int style = kPlain) {
+    if (text.empty()) {
+      Blank(column, style);
+      return;
+    }
+    const std::string_view cell = CellText(text, m_scratch);
+    Open(column, style);
+    m_xml += " t=\"inlineStr\"><is><t";
+    if (Space(cell.front()) || Space(cell.back())) m_xml += " xml:space=\"preserve\"";
+    m_xml += '>';
+    PutXmlText(m_xml, cell);
+    m_xml += "</t></is></c>";
+  }
+  void Number(int column, double value, int style = kPlain) {
+    if (!std::isfinite(value)) {
+      // No spreadsheet number is infinite or not a number: its text.
+      char text[kShortestNumberRoom];
+      Text(column, std::string_view(text, text_number_shortest(value, text)), style);
+      return;
+    }
+    Open(column, style);
+    m_xml += "><v>";
+    PutNumber(value);
+    m_xml += "</v></c>";
+  }
+  void Bool(int column, bool value) {
+    Open(column, kPlain);
+    m_xml += value ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+  }
+  // A cell with no value: written only for its style.
+  void Blank(int column, int style) {
+    if (style == kPlain) return;
+    Open(column, style);
+    m_xml += "/>";
+  }
+  // A value: a number where the project has one, its text otherwise.
+  void Value(int column, std::string_view text, const std::optional<double>& number, int style) {
+    if (number && !text.empty()) {
+      Number(column, *number, style);
+    } else {
+      Text(column, text, style);
+    }
+  }
+  void Optional(int column, const std::optional<double>& number, int style) {
+    if (number) {
+      Number(column, *number, style);
+    } else {
+      Blank(column, style);
+    }
+  }
+  void Header(std::initializer_list<const char*> names) {
+    Row();
+    int column = 0;
+    for (const char* name : names) Text(column++, name, kHeader);
+    EndRow();
+  }
+
+  std::string& Xml() { return m_xml; }
+
+ protected:
+  void PutNumber(double value) {
+    char text[kShortestNumberRoom];
+    m_xml.append(text, text_number_shortest(value, text));
+  }
+
+  std::string m_xml;
+
+ private:
+  // Opens the cell at `column` ("<c s=..."), after empty cells for a gap.
+  void Open(int column, int style) {
+    for (; m_column < column; ++m_column) m_xml += "<c/>";
+    ++m_column;
+    if (style == kPlain) {
+      m_xml += "<c";
+    } else {
+      m_xml += "<c s=\"";
+      char digits[16];
+      m_xml.append(digits, std::to_chars(digits, digits + sizeof digits, style).ptr);
+      m_xml += '"';
+    }
+  }
+
+  std::string m_scratch;
+  int m_column = 0;  // cells of the row so far
+};
+
+// One sheet's XML handed to the package in pieces of rows.
+class Sheet : public Cells {
  public:
   Sheet(ZipWriter& zip, std::size_t pieceRows) : m_zip(zip), m_pieceRows(pieceRows) {}
 
@@ -120,106 +216,105 @@ class Sheet {
     m_xml = std::string();
   }
 
-  void Row() {
-    m_xml += "<row>";
-    m_column = 0;
-  }
   void EndRow() {
-    m_xml += "</row>";
+    Cells::EndRow();
     ++m_rows;
     if (++m_pending >= m_pieceRows) {
-      std::string piece;
-      piece.reserve(m_xml.size() + m_xml.size() / 8);
-      std::swap(piece, m_xml);
-      m_zip.Put(std::move(piece));
+      m_zip.Put(std::move(m_xml));
+      m_xml = std::string();
       m_pending = 0;
     }
   }
   // The rows so far, the header's included.
   std::size_t Rows() const { return m_rows; }
+  // Rows counted that are handed to the package some other way.
+  void Counted(std::size_t rows) { m_rows += rows; }
+  ZipWriter& Zip() { return m_zip; }
 
-  void Text(int column, const std::string& text, int style = kPlain) {
-    if (text.empty()) {
-      Blank(column, style);
-      return;
-    }
-    const std::string_view cell = CellText(text, m_scratch);
-    Open(column, style);
-    m_xml += " t=\"inlineStr\"><is><t";
-    if (Space(cell.front()) || Space(cell.back())) m_xml += " xml:space=\"preserve\"";
-    m_xml += '>';
-    PutXmlText(m_xml, cell);
-    m_xml += "</t></is></c>";
-  }
-  void Number(int column, double value, int style = kPlain) {
-    if (!std::isfinite(value)) {
-      // No spreadsheet number is infinite or not a number: its text.
-      char text[kShortestNumberRoom];
-      Text(column, std::string(text, text_number_shortest(value, text)), style);
-      return;
-    }
-    Open(column, style);
-    m_xml += "><v>";
-    PutNumber(value);
-    m_xml += "</v></c>";
-  }
-  void Bool(int column, bool value) {
-    Open(column, kPlain);
-    m_xml += value ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
-  }
-  // A cell with no value: written only for its style.
-  void Blank(int column, int style) {
-    if (style == kPlain) return;
-    Open(column, style);
-    m_xml += "/>";
-  }
-  // A value: a number where the project has one, its text otherwise.
-  void Value(int column, const std::string& text, const std::optional<double>& number, int style) {
-    if (number && !text.empty()) {
-      Number(column, *number, style);
-    } else {
-      Text(column, text, style);
-    }
-  }
-  void Optional(int column, const std::optional<double>& number, int style) {
-    if (number) {
-      Number(column, *number, style);
-    } else {
-      Blank(column, style);
-    }
-  }
   void Header(std::initializer_list<const char*> names) {
-    Row();
-    int column = 0;
-    for (const char* name : names) Text(column++, name, kHeader);
-    EndRow();
+    Cells::Header(names);
+    ++m_rows;
   }
 
  private:
-  // Opens the cell at `column` ("<c s=..."), after empty cells for a gap.
-  void Open(int column, int style) {
-    for (; m_column < column; ++m_column) m_xml += "<c/>";
-    ++m_column;
-    if (style == kPlain) {
-      m_xml += "<c";
-    } else {
-      m_xml += "<c s=\"";
-      char digits[16];
-      m_xml.append(digits, std::to_chars(digits, digits + sizeof digits, style).ptr);
-      m_xml += '"';
-    }
-  }
-  void PutNumber(double value) {
-    char text[kShortestNumberRoom];
-    m_xml.append(text, text_number_shortest(value, text));
-  }
-
   ZipWriter& m_zip;
   std::size_t m_pieceRows;
-  std::string m_xml;  // the piece being made
-  std::string m_scratch;
   std::size_t m_rows = 0, m_pending = 0;
-  int m_column = 0;  // cells of the row so far
+};
+
+// Rows of the change table kept for a piece of the Changes sheet, whose XML
+// is made on the thread that compresses it: each row's texts one after
+// another in one buffer, and its numbers.
+class ChangeRows {
+ public:
+  static constexpr int kTexts = 10;
+
+  void Add(const Decision& row) {
+    Record record;
+    int i = 0;
+    for (const std::string* text :
+         {&row.area, &row.object, &row.attribute, &row.oldValue, &row.newValue, &row.oldUnits,
+          &row.units, &row.currency, &row.status, &row.note}) {
+      m_texts += *text;
+      record.ends[i++] = m_texts.size();
+    }
+    const std::optional<double>* numbers[] = {&row.oldNumber, &row.newNumber, &row.lawValue,
+                                              &row.limit};
+    for (int n = 0; n < 4; ++n) {
+      if (*numbers[n]) {
+        record.numbers[n] = **numbers[n];
+        record.has |= 1u << n;
+      }
+    }
+    record.held = row.status == "held-min" || row.status == "held-max";
+    m_rows.push_back(record);
+  }
+  std::size_t Size() const { return m_rows.size(); }
+
+  // The rows' XML, after `head` (the sheet's start, or nothing).
+  std::string Xml(std::string head) const {
+    Cells cells;
+    cells.Xml() = std::move(head);
+    cells.Xml().reserve(cells.Xml().size() + m_texts.size() * 2 + m_rows.size() * 200);
+    std::size_t begin = 0;
+    for (const Record& record : m_rows) {
+      std::string_view texts[kTexts];
+      for (int i = 0; i < kTexts; ++i) {
+        texts[i] = std::string_view(m_texts).substr(begin, record.ends[i] - begin);
+        begin = record.ends[i];
+      }
+      std::optional<double> numbers[4];
+      for (int n = 0; n < 4; ++n) {
+        if (record.has & (1u << n)) numbers[n] = record.numbers[n];
+      }
+      const int style = record.held ? kHeld : kPlain;
+      cells.Row();
+      cells.Text(0, texts[0], style);
+      cells.Text(1, texts[1], style);
+      cells.Text(2, texts[2], style);
+      cells.Value(3, texts[3], numbers[0], style);
+      cells.Value(4, texts[4], numbers[1], style);
+      cells.Text(5, texts[5], style);
+      cells.Text(6, texts[6], style);
+      cells.Text(7, texts[7], style);
+      cells.Text(8, texts[8], style);
+      cells.Optional(9, numbers[2], style);
+      cells.Optional(10, numbers[3], style);
+      cells.Text(11, texts[9], style);
+      cells.EndRow();
+    }
+    return std::move(cells.Xml());
+  }
+
+ private:
+  struct Record {
+    std::size_t ends[kTexts];  // of each text in m_texts
+    double numbers[4] = {};    // old, new, the law's, the limit
+    unsigned has = 0;          // which of the numbers there are
+    bool held = false;
+  };
+  std::string m_texts;
+  std::vector<Record> m_rows;
 };
 
 // The record's members as rows of a name and a value; a member of a member
@@ -310,6 +405,8 @@ struct WorkbookWriter::Book {
   std::size_t rowsPerSheet = kSheetRows;
   std::size_t pieceRows = kPieceRows;
   std::optional<Sheet> changes;
+  ChangeRows rows;   // of the Changes sheet, not yet handed to the package
+  std::string head;  // the sheet's start, before its first rows
   // The Changes sheets in the workbook's order: each one's sheet number and
   // rows (the header's included).
   std::vector<std::pair<int, std::size_t>> changeSheets;
@@ -324,12 +421,27 @@ struct WorkbookWriter::Book {
     int column = 0;
     for (const char* name : kColumns) changes->Text(column++, name, kHeader);
     changes->EndRow();
+    head = std::move(changes->Xml());
+    changes->Xml().clear();
     changeSheets.emplace_back(number, 0);
   }
+  // The rows kept so far to the package, their XML made where they are
+  // compressed.
+  void PutRows() {
+    changes->Counted(rows.Size());
+    changes->Zip().Put([rows = std::make_shared<ChangeRows>(std::move(this->rows)),
+                        head = std::move(head)]() mutable { return rows->Xml(std::move(head)); });
+    rows = ChangeRows();
+    head.clear();
+  }
   void EndChanges() {
-    const std::size_t rows = changes->Rows();
-    changeSheets.back().second = rows;
-    changes->End("A1:" + Column(kChangeColumns - 1) + std::to_string(rows));
+    changes->Counted(rows.Size());
+    changes->Xml() = rows.Xml(std::move(head));
+    rows = ChangeRows();
+    head.clear();
+    const std::size_t total = changes->Rows();
+    changeSheets.back().second = total;
+    changes->End("A1:" + Column(kChangeColumns - 1) + std::to_string(total));
     changes.reset();
   }
 };
@@ -359,28 +471,13 @@ WorkbookWriter::~WorkbookWriter() {
 void WorkbookWriter::Add(const Decision& row) {
   Book& book = *m_book;
   if (book.failed) return;
-  if (book.changes->Rows() >= book.rowsPerSheet) {
+  if (book.changes->Rows() + book.rows.Size() >= book.rowsPerSheet) {
     book.EndChanges();
     // "Changes 2" and on are numbered after the five sheets.
     book.StartChanges(kRun + static_cast<int>(book.changeSheets.size()));
   }
-  Sheet& sheet = *book.changes;
-  const bool held = row.status == "held-min" || row.status == "held-max";
-  const int style = held ? kHeld : kPlain;
-  sheet.Row();
-  sheet.Text(0, row.area, style);
-  sheet.Text(1, row.object, style);
-  sheet.Text(2, row.attribute, style);
-  sheet.Value(3, row.oldValue, row.oldNumber, style);
-  sheet.Value(4, row.newValue, row.newNumber, style);
-  sheet.Text(5, row.oldUnits, style);
-  sheet.Text(6, row.units, style);
-  sheet.Text(7, row.currency, style);
-  sheet.Text(8, row.status, style);
-  sheet.Optional(9, row.lawValue, style);
-  sheet.Optional(10, row.limit, style);
-  sheet.Text(11, row.note, style);
-  sheet.EndRow();
+  book.rows.Add(row);
+  if (book.rows.Size() >= book.pieceRows) book.PutRows();
 }
 
 bool WorkbookWriter::Write(const Result& result, std::string* fault) {

@@ -139,10 +139,14 @@ void ZipWriter::Work() {
 
 void ZipWriter::Compress(Deflater& deflater, Piece& piece) {
   try {
+    if (piece.make) {
+      piece.raw = piece.make();
+      piece.make = nullptr;
+    }
     piece.size = piece.raw.size();
     piece.crc = crc32_z(0, reinterpret_cast<const Bytef*>(piece.raw.data()), piece.raw.size());
     piece.failed = !deflater.Run(piece.raw, piece.last, piece.out);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     piece.failed = true;
   }
   piece.raw = std::string();  // its room back at once
@@ -180,36 +184,36 @@ void ZipWriter::Begin(const std::string& name) {
 void ZipWriter::Put(std::string piece) {
   auto made = std::make_unique<Piece>();
   made->raw = std::move(piece);
+  Queue(std::move(made));
+}
+
+void ZipWriter::Put(std::function<std::string()> make) {
+  auto made = std::make_unique<Piece>();
+  made->make = std::move(make);
+  Queue(std::move(made));
+}
+
+void ZipWriter::Queue(std::unique_ptr<Piece> made) {
   if (m_inline) {
     Compress(*m_inline, *made);
     WritePiece(*made);
     return;
   }
+  const bool last = made->last;
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_todo.push_back(made.get());
     m_pieces.push_back(std::move(made));
   }
   m_work.notify_one();
-  WriteDone(m_ahead);
+  WriteDone(last ? 0 : m_ahead);
 }
 
 void ZipWriter::End(std::string last) {
   auto made = std::make_unique<Piece>();
   made->raw = std::move(last);
   made->last = true;
-  if (m_inline) {
-    Compress(*m_inline, *made);
-    WritePiece(*made);
-  } else {
-    {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      m_todo.push_back(made.get());
-      m_pieces.push_back(std::move(made));
-    }
-    m_work.notify_one();
-    WriteDone(0);
-  }
+  Queue(std::move(made));
   Entry& entry = m_entries.back();
   m_open = false;
   std::string sizes;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +36,9 @@ class ZipWriter {
   // A piece of the entry's text, compressed on the threads while the caller
   // goes on; waits only when several pieces are waiting already.
   void Put(std::string piece);
+  // A piece whose text `make` gives on the thread that compresses it (so
+  // that the caller only keeps what the text is made from).
+  void Put(std::function<std::string()> make);
   // The entry's last piece; returns once the whole entry is in the file.
   void End(std::string last);
   // Writes the central directory and closes the file; false when anything
@@ -47,6 +51,7 @@ class ZipWriter {
 
  private:
   struct Piece {
+    std::function<std::string()> make;
     std::string raw;
     std::string out;  // the raw piece deflated
     uLong crc = 0;
@@ -65,6 +70,7 @@ class ZipWriter {
   class Deflater;
 
   void Compress(Deflater& deflater, Piece& piece);
+  void Queue(std::unique_ptr<Piece> piece);
   void Work();
   // Writes the pieces at the front that are done; with `wait`, first waits
   // until no more than `room` are left unwritten.
