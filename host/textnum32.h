@@ -224,6 +224,47 @@ inline std::size_t text_hash_nocase(std::string_view text) {
   return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
+// The same two for texts told apart byte for byte (the texts a page or a
+// workbook keeps once): equality eight bytes at a time with no call, and a
+// hash mixed the same way.
+inline bool text_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  if (i == a.size()) return true;
+  std::uint64_t x = 0;
+  std::uint64_t y = 0;
+  std::memcpy(&x, a.data() + i, a.size() - i);
+  std::memcpy(&y, b.data() + i, a.size() - i);
+  return x == y;
+}
+
+inline std::size_t text_hash(std::string_view text) {
+  constexpr std::uint64_t kPrime = 0x9e3779b97f4a7c15ull;
+  std::uint64_t hash = text.size() * kPrime;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ word) * kPrime;
+    hash ^= hash >> 29;
+  }
+  if (i < text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, text.size() - i);
+    hash = (hash ^ word) * kPrime;
+  }
+  hash ^= hash >> 32;
+  hash *= 0xd6e8feb86659fd93ull;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
 struct TextNoCaseHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const { return text_hash_nocase(text); }

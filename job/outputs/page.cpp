@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "text.h"
@@ -519,9 +520,13 @@ void PutStaticRow(std::string& out, const Decision& row) {
   out += "</tr>\n";
 }
 
-// Writes the text to the file and empties it; once a write fails, none is tried.
-void WriteOut(int fd, std::string& text, bool& failed) {
+// Writes the text to the file; once a write fails, none is tried.
+void WriteOut(int fd, std::string_view text, bool& failed) {
   if (!failed && (fd < 0 || ffile_write_all(fd, text) != 0)) failed = true;
+}
+
+void WriteOut(int fd, std::string& text, bool& failed) {
+  WriteOut(fd, std::string_view(text), failed);
   text.clear();
 }
 
@@ -551,34 +556,36 @@ void PutPageHead(std::string& text, const std::string& title) {
 }  // namespace
 
 int PageWriter::Dictionary::Of(std::string_view text) {
-  // The rows of an object follow one another: most texts are the last one's,
-  // and the attributes of one kind of component come in the same order, so
-  // most others are the one that came after the last one before.
-  if (lastIndex >= 0 && texts[lastIndex] == text) return lastIndex;
-  int found = -1;
-  if (lastIndex >= 0) {
-    const int guess = next[lastIndex];
-    if (guess >= 0 && texts[guess] == text) found = guess;
-  }
-  bool added = false;
-  if (found < 0) {
-    const auto at = index.find(text);
-    if (at != index.end()) {
-      found = at->second;
-    } else {
-      found = static_cast<int>(texts.size());
-      index.emplace(texts.emplace_back(text), found);
-      next.push_back(-1);
-      added = true;
+  // The rows of an object follow one another, so a text is mostly the last
+  // one's; another is found in one probe or two (the table is at most half
+  // full).
+  if (lastIndex >= 0 && text_equal(texts[lastIndex], text)) return lastIndex;
+  if (slots.empty()) slots.assign(16, 0);
+  std::size_t mask = slots.size() - 1;
+  std::size_t at = text_hash(text) & mask;
+  for (; slots[at] != 0; at = (at + 1) & mask) {
+    if (text_equal(texts[slots[at] - 1], text)) {
+      lastIndex = slots[at] - 1;
+      return lastIndex;
     }
-    if (lastIndex >= 0) next[lastIndex] = found;
   }
-  lastIndex = found;
-  return added ? -1 : found;
+  lastIndex = static_cast<int>(texts.size());
+  texts.push_back(kept.emplace_back(text));
+  slots[at] = lastIndex + 1;
+  if (texts.size() * 2 > slots.size()) {
+    slots.assign(slots.size() * 2, 0);
+    mask = slots.size() - 1;
+    for (std::size_t number = 0; number < texts.size(); ++number) {
+      std::size_t free = text_hash(texts[number]) & mask;
+      while (slots[free] != 0) free = (free + 1) & mask;
+      slots[free] = static_cast<int>(number) + 1;
+    }
+  }
+  return -1;
 }
 
 int PageWriter::Runs::Of(std::string_view text) {
-  if (count > 0 && last == text) return count - 1;
+  if (count > 0 && text_equal(last, text)) return count - 1;
   last.assign(text);
   ++count;
   return -1;
@@ -602,48 +609,53 @@ void PageWriter::Add(const Decision& row) {
   // [area, object, attribute, "old", "new", old_units, units, currency, status, "law",
   // "limit", "note"], the columns that repeat named by their number where the text is not
   // written (both units columns by the one of units), the empty ones at the end left out.
-  std::string& out = m_rows;
+  // The row is written straight into room made for it at its longest.
+  const std::size_t texts = row.area.size() + row.object.size() + row.attribute.size() +
+                            row.oldValue.size() + row.newValue.size() + row.oldUnits.size() +
+                            row.units.size() + row.currency.size() + row.status.size() +
+                            row.note.size();
+  const std::size_t room = JsonStringRoom(texts) + std::size(kColumns) * 16 + 2 * 64;
+  if (m_used + room > m_rows.size()) m_rows.resize(std::max(2 * m_rows.size(), m_used + room));
+  char* out = m_rows.data() + m_used;
   const auto code = [&](int number, std::string_view text) {
-    if (number < 0) {
-      PutJsonString(out, text);
-    } else {
-      char digits[16];
-      out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-    }
+    out = number < 0 ? PutJsonString(out, text) : std::to_chars(out, out + 16, number).ptr;
+    *out++ = ',';
   };
-  if (m_count > 1) out += ",\n";
-  out += '[';
+  if (m_count > 1) {
+    *out++ = ',';
+    *out++ = '\n';
+  }
+  *out++ = '[';
   code(m_areas.Of(row.area), row.area);
-  out += ',';
   code(m_objects.Of(row.object), row.object);
-  out += ',';
   code(m_attributes.Of(row.attribute), row.attribute);
-  out += ',';
-  PutJsonString(out, row.oldValue);
-  out += ',';
-  PutJsonString(out, row.newValue);
-  out += ',';
+  out = PutJsonString(out, row.oldValue);
+  *out++ = ',';
+  out = PutJsonString(out, row.newValue);
+  *out++ = ',';
   code(m_units.Of(row.oldUnits), row.oldUnits);
-  out += ',';
   code(m_units.Of(row.units), row.units);
-  out += ',';
   code(m_currencies.Of(row.currency), row.currency);
-  out += ',';
   code(m_statuses.Of(row.status), row.status);
+  --out;  // the last comma
   if (row.lawValue || row.limit || !row.note.empty()) {
-    out += ",\"";
-    PutNumber(out, row.lawValue);
-    out += "\",\"";
-    PutNumber(out, row.limit);
-    out += '"';
+    *out++ = ',';
+    *out++ = '"';
+    if (row.lawValue) out = ExactNumber(*row.lawValue, out);
+    *out++ = '"';
+    *out++ = ',';
+    *out++ = '"';
+    if (row.limit) out = ExactNumber(*row.limit, out);
+    *out++ = '"';
     if (!row.note.empty()) {
-      out += ',';
-      PutJsonString(out, row.note);
+      *out++ = ',';
+      out = PutJsonString(out, row.note);
     }
   }
-  out += ']';
+  *out++ = ']';
+  m_used = static_cast<std::size_t>(out - m_rows.data());
   if (m_count == kStaticRows + 1) Begin();
-  if (m_fd >= 0 && m_rows.size() >= kBufferSize) Flush();
+  if (m_fd >= 0 && m_used >= kBufferSize) Flush();
 }
 
 void PageWriter::Begin() {
@@ -657,7 +669,10 @@ void PageWriter::Begin() {
   Flush();
 }
 
-void PageWriter::Flush() { WriteOut(m_fd, m_rows, m_failed); }
+void PageWriter::Flush() {
+  WriteOut(m_fd, std::string_view(m_rows.data(), m_used), m_failed);
+  m_used = 0;
+}
 
 bool PageWriter::Write(const Result& result, std::string* fault) {
   const bool inPage = m_count <= kStaticRows;
@@ -665,9 +680,9 @@ bool PageWriter::Write(const Result& result, std::string* fault) {
   text.reserve(1 << 16);
   if (inPage) {
     m_fd = Create(m_file);
-    m_rows.clear();
     PutPageHead(text, m_title);
   } else {
+    m_rows.resize(m_used);
     text.swap(m_rows);
     text += "]</script>\n";
   }

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "job.h"
@@ -42,9 +41,9 @@ class PageWriter {
   // A column's texts as the rows name them: a text met before by its
   // number, a new one whole (the page's script numbers them as it reads).
   struct Dictionary {
-    std::deque<std::string> texts;
-    std::unordered_map<std::string_view, int> index;
-    std::vector<int> next;  // of each text, the one that came after it last (-1: none yet)
+    std::deque<std::string> kept;         // the texts, where they stay
+    std::vector<std::string_view> texts;  // by number
+    std::vector<int> slots;               // by hash, open addressing: a number + 1 (0: free)
     int lastIndex = -1;
     // The number of `text`, or -1 for a new one (which takes the next number).
     int Of(std::string_view text);
@@ -66,8 +65,9 @@ class PageWriter {
   std::vector<Decision> m_first;  // the first kStaticRows rows, while there are no more
   Dictionary m_areas, m_attributes, m_units, m_currencies, m_statuses;
   Runs m_objects;
-  std::string m_rows;  // the rows as the page's data, not yet in the file
-  int m_fd = -1;       // the page's file, once begun
+  std::string m_rows;      // the rows as the page's data, not yet in the file: its first
+  std::size_t m_used = 0;  // m_used bytes (the rest is room for the next row)
+  int m_fd = -1;           // the page's file, once begun
   bool m_failed = false;
 };
 // The page of a result whose decisions were kept (Description::keepDecisions).

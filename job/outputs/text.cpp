@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -179,26 +180,54 @@ void PutXmlText(std::string& out, std::string_view text) {
   }
 }
 
-void PutJsonString(std::string& out, std::string_view text) {
+namespace {
+
+// The bytes a JSON string in an HTML script element holds as they are.
+constexpr auto kJsonPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) {
+    plain[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  }
+  return plain;
+}();
+
+}  // namespace
+
+char* PutJsonString(char* out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  const auto plain = [](unsigned char c) {
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
-  };
-  out += '"';
-  PutEach(out, text, plain, [&](char c) {
-    const auto u = static_cast<unsigned char>(c);
+  *out++ = '"';
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Most texts are plain throughout and go in whole.
+    std::size_t run = i;
+    while (run < text.size() && kJsonPlain[static_cast<unsigned char>(text[run])]) ++run;
+    std::memcpy(out, text.data() + i, run - i);
+    out += run - i;
+    i = run;
+    if (i == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20 || c == '<' || c == '>' || c == '&') {
-      out += "\\u00";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
+      *out++ = '\\';
+      *out++ = static_cast<char>(c);
+      ++i;
+    } else if (c < 0x80) {
+      std::memcpy(out, "\\u00", 4);
+      out[4] = kHex[c >> 4];
+      out[5] = kHex[c & 15];
+      out += 6;
+      ++i;
+    } else if (const std::size_t length = text_utf8_length(text, i); length == 0) {
+      std::memcpy(out, kReplacement.data(), kReplacement.size());
+      out += kReplacement.size();
+      ++i;
     } else {
-      out += c;
+      std::memcpy(out, text.data() + i, length);
+      out += length;
+      i += length;
     }
-  });
-  out += '"';
+  }
+  *out++ = '"';
+  return out;
 }
 
 }  // namespace zejob

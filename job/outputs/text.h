@@ -3,6 +3,7 @@
 // they go.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,13 @@ void PutHtml(std::string& out, std::string_view text);
 // that would start such an escape as "_x005F_".
 void PutXmlText(std::string& out, std::string_view text);
 
+// The most bytes PutJsonString writes for a text of `size` bytes.
+constexpr std::size_t JsonStringRoom(std::size_t size) { return 6 * size + 2; }
+
 // The text as a JSON string in double quotes that may stand inside an HTML
-// script element (< > & are written as \u escapes).
-void PutJsonString(std::string& out, std::string_view text);
+// script element (< > & are written as \u escapes), written at `out`, which
+// has room for JsonStringRoom(text.size()) bytes; gives the end of what it
+// wrote.
+char* PutJsonString(char* out, std::string_view text);
 
 }  // namespace zejob

@@ -205,6 +205,27 @@ TEST(EqualNocase, AgreesWithItsHash) {
   }
 }
 
+TEST(TextEqual, TellsTextsApartByEveryByteAndHashesEqualOnesAlike) {
+  // Texts of every length up to three words, equal, and differing in each
+  // byte in turn (in case too, which the case-free ones ignore).
+  for (std::size_t size = 0; size <= 24; ++size) {
+    std::string a;
+    for (std::size_t i = 0; i < size; ++i) a += static_cast<char>('a' + i % 26);
+    const std::string same(a);
+    EXPECT_TRUE(text_equal(a, same)) << size;
+    EXPECT_EQ(text_hash(a), text_hash(same)) << size;
+    EXPECT_FALSE(text_equal(a, a + "x")) << size;
+    for (std::size_t i = 0; i < size; ++i) {
+      std::string other = a;
+      other[i] = static_cast<char>(other[i] ^ 0x20);
+      EXPECT_FALSE(text_equal(a, other)) << size << " at " << i;
+    }
+  }
+  // The bytes past a text are not read as its own.
+  const std::string_view longer = "CpDiameterX";
+  EXPECT_TRUE(text_equal(longer.substr(0, 10), "CpDiameter"));
+}
+
 TEST(FileExists, IsTrueForFilesOnly) {
   zetest::ScopedWorkDir dir;
   zetest::WriteFile("present.txt", "x");
