@@ -150,9 +150,17 @@ def _path_or_none(raw):
     return pathlib.Path(os.fsdecode(raw)) if raw else None
 
 
-def _finding(raw):
-    file, line, text, suggestion, unreached = raw
-    return Finding(pathlib.Path(os.fsdecode(file)), line, text, suggestion, unreached)
+def _findings(rows):
+    # A job's findings are of one rules file, often thousands of them (each
+    # component no section reaches): one Path a file.
+    files = {}
+    findings = []
+    for file, line, text, suggestion, unreached in rows:
+        path = files.get(file)
+        if path is None:
+            path = files[file] = pathlib.Path(os.fsdecode(file))
+        findings.append(Finding(path, line, text, suggestion, unreached))
+    return findings
 
 
 class _Decisions(Sequence):
@@ -190,7 +198,7 @@ class Result:
         self.totals = [Total(*row) for row in out["totals"]]
         self.held = [Decision._make(row) for row in out["held"]]
         self.not_reached = [Decision._make(row) for row in out["not_reached"]]
-        self.findings = [_finding(row) for row in out["findings"]]
+        self.findings = _findings(out["findings"])
         self.warnings = list(out["warnings"])
         self.stream_factors = out["stream_factors"]
         self.held_lines = list(out["held_lines"])
@@ -410,7 +418,7 @@ def check(project, rules):
     outcome = _core.check_rules(_path("project", project), _path("rules", rules))
     if outcome["status"] not in (0, 3):
         raise InputError(outcome["faults"] or [("rules", rules, "cannot be read")])
-    return [_finding(row) for row in outcome["findings"]]
+    return _findings(outcome["findings"])
 
 
 def _raise_for(result, faults, rules):
