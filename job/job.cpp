@@ -197,6 +197,7 @@ void RunChecked(const Description& description, const Sinks& sinks, zecli::JobIn
   zecli::JobOutcome outcome;
   // The host's sink hears the rows on a thread of its own (RowFeed).
   outcome.onDecision = sinks.decision;
+  outcome.onDecisionView = sinks.decisionView;
   if (description.keepDecisions) {
     outcome.onRow = [&](const zecli::ChangeRow& row) {
       result.decisions.emplace_back();

@@ -130,6 +130,17 @@ struct Decision {
   bool cost = false;  // a cost attribute, which the totals add
 };
 
+// A Decision whose texts are views into the row the job is making: it
+// lives for the call it is given to.
+struct DecisionView {
+  std::string_view status, area, object, attribute, oldValue, newValue;
+  std::optional<double> oldNumber, newNumber;
+  std::string_view oldUnits, units, currency;
+  std::optional<double> lawValue, limit, exponent;
+  std::string_view note;
+  bool cost = false;
+};
+
 // One line of the area table: an area the job visited, or "project".
 struct AreaRow {
   std::string area;
@@ -277,6 +288,15 @@ struct Sinks {
   // call. When it throws, no row is told after it, the pass ends within a
   // batch or two of rows, and nothing is saved.
   std::function<void(const Decision& decision)> decision;
+  // The same rows as views, for a sink that keeps each as it comes and
+  // returns at once: called on the thread that makes the rows while the
+  // pass goes on (the job's for the card rows, and for all where there is
+  // one CPU or no thread can be had), so that no row is copied and no
+  // thread added for it, but the rows wait for the sink, and the pass for
+  // the rows. One call at a time, in order; the last has returned before
+  // anything is saved and before Run returns. A throw ends the job as one
+  // of `decision` does.
+  std::function<void(const DecisionView& decision)> decisionView;
 };
 
 // Every fault of the description, each naming its field and value; reads

@@ -31,6 +31,25 @@ void FillDecision(zejob::Decision& decision, const ChangeRow& row) {
   decision.cost = row.cost;
 }
 
+zejob::DecisionView ViewOf(const ChangeRow& row) {
+  return {StatusName(row.status),
+          row.area,
+          row.object,
+          row.attribute,
+          row.oldValue,
+          row.newValue,
+          row.oldNumber,
+          row.newNumber,
+          row.oldUnits,
+          row.units,
+          row.currency,
+          row.lawValue,
+          row.limit,
+          row.exponent,
+          row.note,
+          row.cost};
+}
+
 RowFeed::RowFeed(std::function<void(const zejob::Decision&)> take)
     : m_take(std::move(take)), m_handoff(kFeedAhead, [this](const Batch& batch) {
         for (std::size_t i = 0; i < batch.count; ++i) m_take(batch.rows[i]);

@@ -18,6 +18,7 @@ namespace zecli {
 
 // A row of the change table as the job library gives it.
 void FillDecision(zejob::Decision& decision, const ChangeRow& row);
+zejob::DecisionView ViewOf(const ChangeRow& row);
 
 // The rows of the change table for one output, taken on a thread of its
 // own a batch at a time and in order, so that the rows are not held up by

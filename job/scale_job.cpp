@@ -153,6 +153,7 @@ bool Scale(const Description& options, JobInputs& inputs, JobOutcome& outcome,
     outcome.changes.Add(row);
     if (outcome.onRow) outcome.onRow(row);
     if (told) told->Add(row);
+    if (outcome.onDecisionView) outcome.onDecisionView(ViewOf(row));
     outputs.Add(row);
   };
   ChangeRows rows(addRow);

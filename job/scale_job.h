@@ -34,6 +34,8 @@ struct JobOutcome {
   ChangeSink onRow;                       // each row of the change table too, when set
   // Each row as the job library gives it, on a thread of its own, when set.
   std::function<void(const zejob::Decision&)> onDecision;
+  // Each row as a view, on the thread that makes it, when set.
+  std::function<void(const zejob::DecisionView&)> onDecisionView;
   std::string streamFactors;  // the line on the streams' combined factor, when it applies
   std::string runRecord;      // scale-run.json's text
   Json inputHashes;           // the run record's hashes of the inputs, made once

@@ -327,24 +327,10 @@ constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 // A value that the table keeps as a number (NaN is kept as None).
 bool IsNumber(const std::optional<double>& number) { return number && !std::isnan(*number); }
 
-// One decision as the table takes it: views of its texts, its numbers.
-struct DecisionRow {
-  std::string_view area, object, attribute, oldValue, newValue, units, currency, status, note,
-      oldUnits;
-  std::optional<double> oldNumber, newNumber, exponent, lawValue, limit;
-  bool cost = false;
-
-  static DecisionRow Of(const zejob::Decision& d) {
-    return {d.area,     d.object,   d.attribute, d.oldValue, d.newValue,  d.units,
-            d.currency, d.status,   d.note,      d.oldUnits, d.oldNumber, d.newNumber,
-            d.exponent, d.lawValue, d.limit,     d.cost};
-  }
-};
-
 // The change table: every decision of the job, column by column.
 class DecisionTable {
  public:
-  void Add(const DecisionRow& decision) {
+  void Add(const zejob::DecisionView& decision) {
     const std::size_t row = m_rows++;
     m_area.Add(decision.area);
     m_object.Add(decision.object);
@@ -603,13 +589,13 @@ class Callbacks {
         m_message(std::move(message)),
         m_progress(std::move(progress)) {}
 
-  // The library hands the decisions on in order from a thread of its own
-  // while the job goes on; the table takes them there, without the GIL.
+  // The table takes each decision, without the GIL, as the library makes
+  // its row while the pass goes on: in place, with no copy of the row and
+  // no thread of its own, which on a busy machine cost more than the
+  // table's own work.
   zejob::Sinks Sinks(DecisionTable& table) {
     zejob::Sinks sinks;
-    sinks.decision = [&table](const zejob::Decision& decision) {
-      table.Add(DecisionRow::Of(decision));
-    };
+    sinks.decisionView = [&table](const zejob::DecisionView& decision) { table.Add(decision); };
     if (!m_message.is_none()) {
       sinks.message = [this](std::string_view message) { Tell(message); };
       sinks.note = [this](std::string_view line) { Tell(line); };

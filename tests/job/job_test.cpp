@@ -305,34 +305,20 @@ TEST_F(JobTest, StrictFindingsRefuseTheJobAndWriteNothing) {
   EXPECT_FALSE(told.empty());
 }
 
-// The rows reach the decision sink one call at a time from one thread (not
-// the caller's, which runs the module's pass), in the change table's order,
-// the stream rows and the card rows made once the pass is over too; a slow
-// sink is waited for before Run returns.
-TEST_F(JobTest, TheDecisionSinkHearsEveryRowInOrderFromOneThreadBeforeRunReturns) {
-  zejob::Description job = Plant();
+// A job whose rows all come: the stream rows and the card rows made once the
+// pass is over too (a card field held at its maximum has the last row).
+zejob::Description EveryKindOfRow(zejob::Description job) {
   job.output = "out";
   job.changesFormat = zejob::ChangesFormat::kJsonLines;
   job.cards = {"CpCards"};
   job.areaCards = {"CpAreaCards"};
-  job.cardLimits = "plant/card-limits.txt";  // a card field held at its maximum has the last row
-  std::vector<zejob::Decision> told;
-  std::vector<std::thread::id> threads;
-  std::atomic<int> inside{0};
-  std::atomic<bool> overlapped{false};
-  zejob::Sinks sinks;
-  sinks.decision = [&](const zejob::Decision& decision) {
-    if (inside.fetch_add(1) != 0) overlapped = true;
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
-    told.push_back(decision);
-    threads.push_back(std::this_thread::get_id());
-    inside.fetch_sub(1);
-  };
+  job.cardLimits = "plant/card-limits.txt";
+  return job;
+}
 
-  const zejob::Result result = zejob::Run(job, sinks);
-
+// The rows told are the change table's, in its order.
+void ExpectTheChangeTable(const zejob::Result& result, const std::vector<zejob::Decision>& told) {
   ASSERT_EQ(result.status, 0) << (result.faults.empty() ? "" : result.faults[0].text);
-  EXPECT_FALSE(overlapped);
   const auto text = [](const nlohmann::json& value) {
     return value.is_null() ? std::string() : value.get<std::string>();
   };
@@ -353,6 +339,30 @@ TEST_F(JobTest, TheDecisionSinkHearsEveryRowInOrderFromOneThreadBeforeRunReturns
   EXPECT_TRUE(streams);  // the plant's streams have rows, after every area's
   ASSERT_FALSE(told.empty());
   EXPECT_EQ(told.back().attribute.rfind("CpCards card", 0), 0u) << told.back().attribute;
+}
+
+// The rows reach the decision sink one call at a time from one thread (not
+// the caller's, which runs the module's pass), in the change table's order,
+// the stream rows and the card rows made once the pass is over too; a slow
+// sink is waited for before Run returns.
+TEST_F(JobTest, TheDecisionSinkHearsEveryRowInOrderFromOneThreadBeforeRunReturns) {
+  std::vector<zejob::Decision> told;
+  std::vector<std::thread::id> threads;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  zejob::Sinks sinks;
+  sinks.decision = [&](const zejob::Decision& decision) {
+    if (inside.fetch_add(1) != 0) overlapped = true;
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    told.push_back(decision);
+    threads.push_back(std::this_thread::get_id());
+    inside.fetch_sub(1);
+  };
+
+  const zejob::Result result = zejob::Run(EveryKindOfRow(Plant()), sinks);
+
+  ExpectTheChangeTable(result, told);
+  EXPECT_FALSE(overlapped);
   ASSERT_FALSE(threads.empty());
   EXPECT_EQ(std::count(threads.begin(), threads.end(), threads[0]),
             static_cast<long>(threads.size()));
@@ -361,25 +371,72 @@ TEST_F(JobTest, TheDecisionSinkHearsEveryRowInOrderFromOneThreadBeforeRunReturns
   }
 }
 
-// A decision sink that throws ends the job: no row is told after it, the
-// fault is the exception's text, and the project is saved neither in place
-// nor in part; the next job finds its folder free.
+// The view sink hears the same rows, one call at a time and in order: the
+// pass's on the thread that makes them (not the caller's), the card rows on
+// the caller's, after them. A slow one is waited for too.
+TEST_F(JobTest, TheDecisionViewSinkHearsEveryRowInOrderWhereItIsMade) {
+  std::vector<zejob::Decision> told;
+  std::vector<std::thread::id> threads;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  zejob::Sinks sinks;
+  sinks.decisionView = [&](const zejob::DecisionView& view) {
+    if (inside.fetch_add(1) != 0) overlapped = true;
+    if (told.size() % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    zejob::Decision& decision = told.emplace_back();
+    decision.area = view.area;
+    decision.object = view.object;
+    decision.attribute = view.attribute;
+    decision.status = view.status;
+    threads.push_back(std::this_thread::get_id());
+    inside.fetch_sub(1);
+  };
+
+  const zejob::Result result = zejob::Run(EveryKindOfRow(Plant()), sinks);
+
+  ExpectTheChangeTable(result, told);
+  EXPECT_FALSE(overlapped);
+  const auto caller = std::this_thread::get_id();
+  const auto cardRows = std::count_if(told.begin(), told.end(), [](const zejob::Decision& d) {
+    return d.attribute.find(" card") != std::string::npos;
+  });
+  ASSERT_GT(cardRows, 0);
+  const std::size_t pass = told.size() - static_cast<std::size_t>(cardRows);
+  EXPECT_TRUE(std::all_of(threads.begin() + static_cast<long>(pass), threads.end(),
+                          [&](std::thread::id id) { return id == caller; }));
+  EXPECT_EQ(std::count(threads.begin(), threads.begin() + static_cast<long>(pass), threads[0]),
+            static_cast<long>(pass));
+  if (process_cpu_count() > 1) {
+    EXPECT_NE(threads[0], caller);
+  }
+}
+
+// A decision sink (or view sink) that throws ends the job: no row is told
+// after it, the fault is the exception's text, and the project is saved
+// neither in place nor in part; the next job finds its folder free.
 TEST_F(JobTest, AThrowingDecisionSinkEndsTheJobAndSavesNothing) {
   const std::string before = Saved();
-  for (const int throwAt : {1, 40}) {
-    SCOPED_TRACE(throwAt);
-    int calls = 0;
-    zejob::Sinks sinks;
-    sinks.decision = [&](const zejob::Decision&) {
-      if (++calls == throwAt) throw std::runtime_error("the host gave up");
-    };
-    const zejob::Result ended = zejob::Run(Plant(), sinks);
-    EXPECT_EQ(ended.status, 1);
-    ASSERT_FALSE(ended.faults.empty());
-    EXPECT_EQ(ended.faults[0].text, "the host gave up");
-    EXPECT_EQ(calls, throwAt);
-    EXPECT_FALSE(ended.paths.saved);
-    EXPECT_EQ(Saved(), before);
+  for (const bool view : {false, true}) {
+    for (const int throwAt : {1, 40}) {
+      SCOPED_TRACE(std::to_string(throwAt) + (view ? ", view" : ""));
+      int calls = 0;
+      const auto call = [&] {
+        if (++calls == throwAt) throw std::runtime_error("the host gave up");
+      };
+      zejob::Sinks sinks;
+      if (view) {
+        sinks.decisionView = [&](const zejob::DecisionView&) { call(); };
+      } else {
+        sinks.decision = [&](const zejob::Decision&) { call(); };
+      }
+      const zejob::Result ended = zejob::Run(Plant(), sinks);
+      EXPECT_EQ(ended.status, 1);
+      ASSERT_FALSE(ended.faults.empty());
+      EXPECT_EQ(ended.faults[0].text, "the host gave up");
+      EXPECT_EQ(calls, throwAt);
+      EXPECT_FALSE(ended.paths.saved);
+      EXPECT_EQ(Saved(), before);
+    }
   }
   EXPECT_EQ(zejob::Run(Plant()).status, 0);
 }
