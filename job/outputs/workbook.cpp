@@ -271,10 +271,10 @@ class ChangeRows {
   }
   std::size_t Size() const { return m_rows.size(); }
 
-  // The rows' XML, after `head` (the sheet's start, or nothing).
-  std::string Xml(std::string head) const {
+  // The rows' XML put after what `out` holds.
+  void Xml(std::string& out) const {
     Cells cells;
-    cells.Xml() = std::move(head);
+    cells.Xml().swap(out);
     cells.Xml().reserve(cells.Xml().size() + m_texts.size() * 2 + m_rows.size() * 200);
     std::size_t begin = 0;
     for (const Record& record : m_rows) {
@@ -303,7 +303,7 @@ class ChangeRows {
       cells.Text(11, texts[9], style);
       cells.EndRow();
     }
-    return std::move(cells.Xml());
+    cells.Xml().swap(out);
   }
 
  private:
@@ -430,13 +430,17 @@ struct WorkbookWriter::Book {
   void PutRows() {
     changes->Counted(rows.Size());
     changes->Zip().Put([rows = std::make_shared<ChangeRows>(std::move(this->rows)),
-                        head = std::move(head)]() mutable { return rows->Xml(std::move(head)); });
+                        head = std::move(head)](std::string& out) {
+      out += head;
+      rows->Xml(out);
+    });
     rows = ChangeRows();
     head.clear();
   }
   void EndChanges() {
     changes->Counted(rows.Size());
-    changes->Xml() = rows.Xml(std::move(head));
+    changes->Xml() = std::move(head);
+    rows.Xml(changes->Xml());
     rows = ChangeRows();
     head.clear();
     const std::size_t total = changes->Rows();

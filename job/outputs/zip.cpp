@@ -50,6 +50,8 @@ class ZipWriter::Deflater {
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
+  std::string text;  // a piece made here, its room kept from piece to piece
+
   // `in` deflated on its own into `out`: ended when `last`, else flushed
   // to a byte boundary with the stream left open, so that what follows
   // (another piece's deflate) continues it. The deflate is made in a buffer
@@ -139,13 +141,16 @@ void ZipWriter::Work() {
 
 void ZipWriter::Compress(Deflater& deflater, Piece& piece) {
   try {
+    const std::string* text = &piece.raw;
     if (piece.make) {
-      piece.raw = piece.make();
+      deflater.text.clear();
+      piece.make(deflater.text);
       piece.make = nullptr;
+      text = &deflater.text;
     }
-    piece.size = piece.raw.size();
-    piece.crc = crc32_z(0, reinterpret_cast<const Bytef*>(piece.raw.data()), piece.raw.size());
-    piece.failed = !deflater.Run(piece.raw, piece.last, piece.out);
+    piece.size = text->size();
+    piece.crc = crc32_z(0, reinterpret_cast<const Bytef*>(text->data()), text->size());
+    piece.failed = !deflater.Run(*text, piece.last, piece.out);
   } catch (const std::exception&) {
     piece.failed = true;
   }
@@ -187,7 +192,7 @@ void ZipWriter::Put(std::string piece) {
   Queue(std::move(made));
 }
 
-void ZipWriter::Put(std::function<std::string()> make) {
+void ZipWriter::Put(std::function<void(std::string&)> make) {
   auto made = std::make_unique<Piece>();
   made->make = std::move(make);
   Queue(std::move(made));

@@ -36,9 +36,10 @@ class ZipWriter {
   // A piece of the entry's text, compressed on the threads while the caller
   // goes on; waits only when several pieces are waiting already.
   void Put(std::string piece);
-  // A piece whose text `make` gives on the thread that compresses it (so
-  // that the caller only keeps what the text is made from).
-  void Put(std::function<std::string()> make);
+  // A piece whose text `make` puts into the string it is given (empty, with
+  // room kept from piece to piece) on the thread that compresses it, so that
+  // the caller only keeps what the text is made from.
+  void Put(std::function<void(std::string&)> make);
   // The entry's last piece; returns once the whole entry is in the file.
   void End(std::string last);
   // Writes the central directory and closes the file; false when anything
@@ -51,7 +52,7 @@ class ZipWriter {
 
  private:
   struct Piece {
-    std::function<std::string()> make;
+    std::function<void(std::string&)> make;
     std::string raw;
     std::string out;  // the raw piece deflated
     uLong crc = 0;
