@@ -59,8 +59,11 @@ class ZipWriter::Deflater {
   bool Run(const std::string& in, bool last, std::string& out) {
     if (!m_ok || deflateReset(&m_stream) != Z_OK) return false;
     const int flush = last ? Z_FINISH : Z_FULL_FLUSH;
-    const std::size_t bound = deflateBound(&m_stream, in.size()) + 64;
-    if (m_buffer.size() < bound) m_buffer.resize(bound);
+    // Rows of XML deflate to a twentieth or so: room for a quarter to
+    // begin with, grown should a piece need more.
+    const std::size_t start =
+        std::min<std::size_t>(deflateBound(&m_stream, in.size()) + 64, in.size() / 4 + 4096);
+    if (m_buffer.size() < start) m_buffer.resize(start);
     m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     m_stream.avail_in = 0;
     std::size_t given = 0, made = 0;

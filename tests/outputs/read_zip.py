@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints a zip file as Python's zipfile reads it, one JSON object: the first
 entry whose CRC is wrong (testzip; null when none), and each entry's name
-and text (Latin-1), in the order of the central directory."""
+and bytes (in hexadecimal), in the order of the central directory."""
 import json
 import sys
 import zipfile
@@ -10,7 +10,7 @@ import zipfile
 def main():
     with zipfile.ZipFile(sys.argv[1]) as archive:
         bad = archive.testzip()
-        entries = [[info.filename, archive.read(info).decode("latin-1")]
+        entries = [[info.filename, archive.read(info).hex()]
                    for info in archive.infolist()]
     json.dump({"bad": bad, "entries": entries}, sys.stdout)
 

@@ -12,12 +12,19 @@
 namespace outputs_test {
 namespace {
 
-// An entry of `pieces` pieces, each a different text, some empty.
+// An entry of `pieces` pieces, each a different text, some empty, one of
+// bytes that do not compress.
 std::vector<std::string> Pieces(int pieces) {
   std::vector<std::string> out;
   for (int i = 0; i < pieces; ++i) {
     std::string piece;
-    if (i % 5 != 3) {
+    if (i == 11) {
+      std::uint32_t state = 12345;
+      for (int b = 0; b < 300000; ++b) {
+        state = state * 1664525u + 1013904223u;
+        piece += static_cast<char>(state >> 24);
+      }
+    } else if (i % 5 != 3) {
       for (int line = 0; line < 200 * (i % 7); ++line) {
         piece += "<row><c>" + std::to_string(i * 1000 + line) + "</c></row>\n";
       }
@@ -25,6 +32,17 @@ std::vector<std::string> Pieces(int pieces) {
     out.push_back(std::move(piece));
   }
   return out;
+}
+
+// The bytes as read_zip.py gives them.
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  return hex;
 }
 
 std::string ReadAll(const fs::path& file) {
@@ -54,9 +72,9 @@ TEST(Zip, PiecesMakeOneEntryWhetherCompressedInlineOrOnThreads) {
     EXPECT_EQ(read["bad"], nullptr);
     ASSERT_EQ(read["entries"].size(), 3u);
     EXPECT_EQ(read["entries"][0][0], "a/first.xml");
-    EXPECT_EQ(read["entries"][0][1].get<std::string>(), whole);
-    EXPECT_EQ(read["entries"][1], Json::parse(R"(["empty.xml", ""])"));
-    EXPECT_EQ(read["entries"][2], Json::parse(R"(["one.xml", "<one/>"])"));
+    EXPECT_TRUE(read["entries"][0][1] == Hex(whole));
+    EXPECT_EQ(read["entries"][1], Json::array({"empty.xml", ""}));
+    EXPECT_EQ(read["entries"][2], Json::array({"one.xml", Hex("<one/>")}));
   }
   // The threads change when a piece is compressed, not what it becomes.
   EXPECT_EQ(ReadAll(folder / "t0.zip"), ReadAll(folder / "t3.zip"));
@@ -76,7 +94,7 @@ TEST(Zip, MoreEntriesThanTheEndRecordCountsGoToItsZip64Form) {
   const Json read = RunScript("read_zip.py", {file.string()});
   EXPECT_EQ(read["bad"], nullptr);
   ASSERT_EQ(read["entries"].size(), static_cast<std::size_t>(kEntries));
-  EXPECT_EQ(read["entries"][kEntries - 1], Json::parse(R"(["69999", "odd"])"));
+  EXPECT_EQ(read["entries"][kEntries - 1], Json::array({"69999", Hex("odd")}));
   // Python reads the directory whatever the end record counts: the zip64
   // record, through the locator before the end record, holds the count.
   const std::string bytes = ReadAll(file);
