@@ -9,9 +9,10 @@
 // or array wait on one shared stack and are given to their parent, as one
 // block of pointers, when it closes.
 //
-// A large file is read on the CPUs the process may run on: one thread walks
-// the whole text and hands the areas' components on in pieces, which the
-// others read into values of their own (see Pieces).
+// A large file is read on the CPUs the process may run on: the areas'
+// components are found by a scan of the text on all of them (see Outline)
+// or, in a text without line breaks, by one thread's walk of the whole,
+// and are read in pieces into values of each thread's own (see Pieces).
 #include "json_reader.h"
 
 #include "textnum32.h"
@@ -363,7 +364,8 @@ class FastReader {
 
   // True when the whole text was read into *root. With `pieces`, the
   // elements of the components lists are read there, on its threads.
-  bool Run(std::string_view text, Value** root, Pieces* pieces);
+  // `room`: the bytes the text has room for (its padding included).
+  bool Run(std::string_view text, std::size_t room, Value** root, Pieces* pieces);
 
   // Reads each element of the piece into its values (false: it cannot).
   // `parser` is the calling thread's own.
@@ -392,12 +394,13 @@ class FastReader {
             });
       }
       case simdjson::ondemand::json_type::array: {
+        const char* const at = json.raw_json_token().data();
         simdjson::ondemand::array array;
         if (depth >= kMaxNesting || json.get_array().get(array)) return false;
         value.type = Type::Array;
         // An area's components (in the root's "areas", an object each).
         if (m_pieces && depth == 3 && value.keyData == m_components) {
-          return Deferred(array, value, depth);
+          return Deferred(array, value, depth, at);
         }
         return Children<simdjson::ondemand::value>(
             array, value, depth, false,
@@ -727,7 +730,8 @@ class FastReader {
 
   // The elements of a components list are read in pieces on other
   // threads; the list is given them once all are read (Pieces::Finish).
-  bool Deferred(simdjson::ondemand::array& array, Value& list, std::size_t depth);
+  // `at`: where the list opens in the text read.
+  bool Deferred(simdjson::ondemand::array& array, Value& list, std::size_t depth, const char* at);
 
   // Lends the whole pages of the text from where the walk lent last up to
   // `end` (a piece's end: no other thread reads what is before it).
@@ -771,7 +775,7 @@ class FastReader {
 };
 
 // A load in pieces: the elements of a file's long lists (an area's
-// components), found by the walk of the whole text, are read a piece at a
+// components), found by the scan or the walk of the whole text, are read a piece at a
 // time on threads of their own, each into an arena, a store and file texts
 // of its thread, with the member names of the document's one table (so a
 // name is one address whichever thread read it). The lists are then given
@@ -822,13 +826,29 @@ class Pieces {
     m_deferred.push_back(Deferred{&list, first, m_pieces.size()});
   }
 
+  // Lists found by the scan of the text (see Plan), their elements in
+  // pieces read from the start: the walk reads the outline, where each is
+  // empty at `at`.
+  bool Planned() const { return !m_plans.empty(); }
+  void AddPlan(const char* at, std::size_t first) {
+    m_plans.push_back(Plan{at, first, m_pieces.size()});
+  }
+  // The walk came to an empty components list at `at` of the outline:
+  // false unless it is the next one the scan found.
+  bool TakePlanned(const char* at, Value& list) {
+    if (m_taken == m_plans.size() || m_plans[m_taken].at != at) return false;
+    const Plan& plan = m_plans[m_taken++];
+    m_deferred.push_back(Deferred{&list, plan.first, plan.end});
+    return true;
+  }
+
   // Reads what is left, waits for the threads and gives each list its
   // elements: false when a piece could not be read (the whole text is
   // then read by the full reader).
   bool Finish() {
     Join();
     if (m_error) std::rethrow_exception(m_error);
-    if (m_failed) return false;
+    if (m_failed || m_taken != m_plans.size()) return false;
     std::vector<Value*> elements;
     for (const Deferred& deferred : m_deferred) {
       elements.clear();
@@ -848,6 +868,11 @@ class Pieces {
  private:
   struct Deferred {
     Value* list;
+    std::size_t first;
+    std::size_t end;
+  };
+  struct Plan {
+    const char* at;
     std::size_t first;
     std::size_t end;
   };
@@ -897,6 +922,8 @@ class Pieces {
   std::size_t m_pieceBytes;
   std::deque<Piece> m_pieces;  // never move: the queue points at them
   std::vector<Deferred> m_deferred;
+  std::vector<Plan> m_plans;
+  std::size_t m_taken = 0;
   std::vector<std::unique_ptr<ThreadOutput>> m_outputs;
   std::vector<std::thread> m_threads;
   std::mutex m_lock;
@@ -908,15 +935,15 @@ class Pieces {
   std::exception_ptr m_error;
 };
 
-bool FastReader::Run(std::string_view text, Value** root, Pieces* pieces) {
+bool FastReader::Run(std::string_view text, std::size_t room, Value** root, Pieces* pieces) {
   m_text = text;
   m_pieces = pieces;
   const std::size_t start = text.find_first_not_of(" \t\n\r");
   if (start == text.npos || (text[start] != '{' && text[start] != '[')) return false;
-  if (text.size() + kReadPadding > m_doc.source.capacity()) return false;
+  if (text.size() + kReadPadding > room) return false;
   simdjson::ondemand::parser parser;
   simdjson::ondemand::document document;
-  if (parser.iterate(text.data(), text.size(), m_doc.source.capacity()).get(document)) {
+  if (parser.iterate(text.data(), text.size(), room).get(document)) {
     return false;
   }
   simdjson::ondemand::value value;
@@ -932,7 +959,13 @@ bool FastReader::Run(std::string_view text, Value** root, Pieces* pieces) {
   return true;
 }
 
-bool FastReader::Deferred(simdjson::ondemand::array& array, Value& list, std::size_t depth) {
+bool FastReader::Deferred(simdjson::ondemand::array& array, Value& list, std::size_t depth,
+                          const char* at) {
+  if (m_pieces->Planned()) {
+    // The outline holds the list empty, in the place the scan found it.
+    bool empty = false;
+    return !array.is_empty().get(empty) && empty && m_pieces->TakePlanned(at, list);
+  }
   const std::size_t first = m_pieces->Count();
   Piece* piece = nullptr;
   for (auto result : array) {
@@ -1020,6 +1053,224 @@ ReadOutcome Read(Document& doc, std::string_view text, Value** root, Problem* pr
 
 }  // namespace
 
+namespace {
+
+// Calls each(i) for every i below `count`, on up to `threads` threads (this
+// one among them).
+template <typename Each>
+void OnThreads(std::size_t count, unsigned threads, Each each) {
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next++) < count;) each(i);
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < threads && i < count; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads: this one does the rest
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// A bracket of the text that opens or closes a value inside `level`
+// others (3: a member of an area, 4: an element of an area's list).
+struct Bracket {
+  std::size_t at;
+  char c;
+  unsigned char level;
+};
+
+// A run of the text that starts at its start or just after a line break,
+// which is never inside a JSON text: so a run starts outside every text.
+struct Stretch {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  long start = 0;  // the brackets open where it starts
+  long change = 0;
+  bool endsInText = false;
+  std::vector<Bracket> brackets;  // those of levels 3 and 4
+};
+
+// Follows the brackets outside texts (a backslash in a text takes the byte
+// after it along) through the stretch; with `record`, keeps those of
+// levels 3 and 4.
+void Scan(std::string_view text, Stretch& stretch, bool record) {
+  long depth = stretch.start;
+  bool inText = false;
+  const char* const base = text.data();
+  const char* const end = base + stretch.end;
+  for (const char* p = base + stretch.begin; p < end; ++p) {
+    const char c = *p;
+    if (inText) {
+      if (c == '\\') {
+        ++p;
+      } else if (c == '"') {
+        inText = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inText = true;
+    } else if (c == '{' || c == '[') {
+      if (record && (depth == 3 || depth == 4)) {
+        stretch.brackets.push_back(
+            Bracket{static_cast<std::size_t>(p - base), c, static_cast<unsigned char>(depth)});
+      }
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      --depth;
+      if (record && (depth == 3 || depth == 4)) {
+        stretch.brackets.push_back(
+            Bracket{static_cast<std::size_t>(p - base), c, static_cast<unsigned char>(depth)});
+      }
+    }
+  }
+  stretch.change = depth - stretch.start;
+  stretch.endsInText = inText;
+}
+
+bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether the list opening at `at` is the member "components" (spelled so)
+// of the object around it.
+bool NamedComponents(std::string_view text, std::size_t at) {
+  constexpr std::string_view kName = "\"components\"";
+  std::size_t q = at;
+  while (q > 0 && IsBlankByte(text[q - 1])) --q;
+  if (q == 0 || text[q - 1] != ':') return false;
+  --q;
+  while (q > 0 && IsBlankByte(text[q - 1])) --q;
+  if (q < kName.size() || text.substr(q - kName.size(), kName.size()) != kName) return false;
+  q -= kName.size();
+  // The opening quote is a text's (no escape before it).
+  while (q > 0 && IsBlankByte(text[q - 1])) --q;
+  return q > 0 && (text[q - 1] == '{' || text[q - 1] == ',');
+}
+
+// Whether [from, to) of the text holds blanks alone, or blanks around one
+// comma (`comma`).
+bool Separates(std::string_view text, std::size_t from, std::size_t to, bool comma) {
+  bool seen = false;
+  for (std::size_t i = from; i < to; ++i) {
+    if (text[i] == ',' && comma && !seen) {
+      seen = true;
+    } else if (!IsBlankByte(text[i])) {
+      return false;
+    }
+  }
+  return seen == comma;
+}
+
+// The outline of a large text with line breaks, found on several threads:
+// the areas' components lists are found by a scan of the text's brackets
+// in runs that start after a line break, their elements handed to `pieces`
+// at once, and *outline is the text with each list left empty, which the
+// walk reads (one that finds each empty list where the scan found it reads
+// the same values as a walk of the whole text: each element is read whole
+// and what separates them is checked here). False when the text is not so
+// split (the walk then reads it whole).
+bool Outline(std::string_view text, unsigned threads, Pieces& pieces, std::string* outline) {
+  std::vector<Stretch> stretches;
+  const std::size_t target = text.size() / threads;
+  std::size_t begin = 0;
+  for (unsigned i = 1; i < threads; ++i) {
+    const std::size_t from = std::max(begin, i * target);
+    if (from >= text.size()) break;
+    const void* found = std::memchr(text.data() + from, '\n', text.size() - from);
+    if (!found) break;
+    const std::size_t next =
+        static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
+    stretches.emplace_back().begin = begin;
+    stretches.back().end = next;
+    begin = next;
+  }
+  stretches.emplace_back().begin = begin;
+  stretches.back().end = text.size();
+  if (stretches.size() < 2) return false;
+  OnThreads(stretches.size(), threads, [&](std::size_t i) { Scan(text, stretches[i], false); });
+  long depth = 0;
+  for (Stretch& stretch : stretches) {
+    if (stretch.endsInText) return false;  // no JSON: a line break in a text
+    stretch.start = depth;
+    depth += stretch.change;
+  }
+  if (depth != 0) return false;
+  OnThreads(stretches.size(), threads, [&](std::size_t i) { Scan(text, stretches[i], true); });
+
+  struct List {
+    std::size_t open = 0;
+    std::size_t close = 0;
+    std::vector<std::string_view> elements;
+  };
+  std::vector<List> lists;
+  bool inList = false;
+  std::size_t element = 0;
+  for (const Stretch& stretch : stretches) {
+    for (const Bracket& bracket : stretch.brackets) {
+      const bool opens = bracket.c == '{' || bracket.c == '[';
+      if (bracket.level == 3) {
+        if (opens) {
+          inList = bracket.c == '[' && NamedComponents(text, bracket.at);
+          if (inList) lists.emplace_back().open = bracket.at;
+        } else if (inList) {
+          if (bracket.c != ']') return false;
+          lists.back().close = bracket.at;
+          inList = false;
+        }
+      } else if (inList) {
+        // Elements are objects (others are left to the walk of the whole).
+        if (bracket.c == '[' || bracket.c == ']') return false;
+        if (opens) {
+          element = bracket.at;
+        } else {
+          lists.back().elements.push_back(text.substr(element, bracket.at + 1 - element));
+        }
+      }
+    }
+  }
+  if (inList || lists.empty()) return false;
+  std::size_t inside = 0;
+  for (const List& list : lists) {
+    std::size_t at = list.open + 1;
+    for (const std::string_view e : list.elements) {
+      const auto from = static_cast<std::size_t>(e.data() - text.data());
+      if (!Separates(text, at, from, at != list.open + 1)) return false;
+      at = from + e.size();
+    }
+    if (!Separates(text, at, list.close, false)) return false;
+    inside += list.close - list.open - 1;
+  }
+
+  outline->reserve(text.size() - inside + kReadPadding);
+  std::size_t copied = 0;
+  for (const List& list : lists) {
+    outline->append(text.substr(copied, list.open - copied));
+    const char* at = outline->data() + outline->size();
+    outline->append(text.substr(list.open, 1));
+    copied = list.close;
+    const std::size_t first = pieces.Count();
+    Piece* piece = nullptr;
+    for (const std::string_view e : list.elements) {
+      if (!piece) piece = &pieces.Start(4);
+      piece->texts.push_back(e);
+      if (static_cast<std::size_t>(e.data() + e.size() - piece->texts.front().data()) >=
+          pieces.PieceBytes()) {
+        pieces.Submit(*piece);
+        piece = nullptr;
+      }
+    }
+    if (piece) pieces.Submit(*piece);
+    pieces.AddPlan(at, first);
+  }
+  outline->append(text.substr(copied));
+  return true;
+}
+
+}  // namespace
+
 LoadSplit SplitFor(std::size_t size) {
   // Pieces of a few hundred kilobytes or more, some eight a thread, so
   // that the threads end together; a file smaller than a few megabytes is
@@ -1043,15 +1294,19 @@ bool ReadValuesFast(Document& doc, bool letGo, const LoadSplit& split) {
   Output out{doc.arena, doc.store, doc.rawKeys, doc.rawTexts};
   if (split.pieceBytes == 0) {
     FastReader reader(doc, out, letGo);
-    const bool read = reader.Run(doc.source, &doc.root, nullptr);
+    const bool read = reader.Run(doc.source, doc.source.capacity(), &doc.root, nullptr);
     if (out.gone) doc.sourceGone = true;
     return read;
   }
   // The walking thread lends nothing: the pieces' threads read the text
   // behind it.
   Pieces pieces(doc, letGo, split);
+  std::string outline;
   FastReader reader(doc, out, false);
-  return reader.Run(doc.source, &doc.root, &pieces);
+  if (Outline(doc.source, split.threads, pieces, &outline)) {
+    return reader.Run(outline, outline.capacity(), &doc.root, &pieces);
+  }
+  return reader.Run(doc.source, doc.source.capacity(), &doc.root, &pieces);
 }
 
 ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset) {

@@ -81,6 +81,12 @@ std::string Plant(int count) {
   return text;
 }
 
+// The same text without its line breaks (it has none in its texts).
+std::string OneLine(std::string text) {
+  std::erase(text, '\n');
+  return text;
+}
+
 // The model as the module reads it: each area's components in file order,
 // each found again by its name, with its class, attributes, bulks and unit
 // cost entries.
@@ -174,6 +180,37 @@ TEST(LoadInPieces, GivesTheModelOneThreadGives) {
       {"components that are no objects",
        R"({"areas": [{"name": "A", "components": [{"name": "C", "attributes": {"components": ["x"]}}]}]})"},
       {"no components", R"({"areas": [{"name": "A", "components": []}, {"name": "B"}]})"},
+      // Without line breaks the text is not scanned in runs; the walk of
+      // the whole hands the components on.
+      {"a plant on one line", OneLine(Plant(60))},
+      // What the scan of the brackets must see through: brackets, quotes
+      // and backslashes in texts, lists named "components" elsewhere or
+      // spelled with an escape, a list of components across lines.
+      {"brackets in texts", R"({
+  "areas": [
+    {"name": "A ]}, [{", "attributes": {"components": {"value": 1}, "x\\": "\"[{"},
+     "components"
+       :
+     [
+       {"name": "C \"components\": [{\"", "ucl": [{"name": "]"}]}
+       ,
+       {"name": "D", "attributes": {"CpKey\\": "}"}}
+     ]},
+    {"name": "B", "attributes": {}},
+    {"name": "F", "components": [{"name": "G"},
+     {"name": "H"}], "attributes": {"Cp": [
+     "{"]}}
+  ],
+  "streams": [{"name": "S", "components": [{"name": "water"}, {"name": "oil"}]}]
+}
+)"},
+      {"components spelled with an escape", R"({
+  "areas": [
+    {"name": "A", "components": [{"name": "C"}]},
+    {"name": "B", "component\u0073": [{"name": "E"}]}
+  ]
+}
+)"},
   };
   for (const auto& file : files) {
     for (const bool open : {false, true}) {
@@ -217,6 +254,10 @@ TEST(LoadInPieces, RefusesAFileAsOneThreadDoes) {
       {"a component that is no object",
        late("\n      {\"name\": \"PUMP \\\"P-2059", "\n 7,{\"name\": \"PUMP \\\"P-2059"),
        "areas[2].components[59]: expected an object"},
+      {"a line break in a text", late("caf\\u00e9", "caf\n"), "file:"},
+      {"a list closed twice", late("\n     ]}", "\n     ]]}"), "file:"},
+      {"a fault on one line", OneLine(late("\"class\": 101", "\"class\": 1.5")),
+       "expected a whole number"},
       // A fault in a component comes before one in a later list, as one
       // thread's walk finds them.
       {"two faults",
