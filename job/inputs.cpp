@@ -510,7 +510,8 @@ bool LoadProjectFile(const fs::path& project, JobInputs& inputs, Fault* fault) {
 }
 
 bool CheckProjectAndRules(const fs::path& project, const fs::path& rules, JobInputs& inputs,
-                          std::vector<Fault>& faults) {
+                          std::vector<Fault>& faults,
+                          const std::function<void(JobInputs& inputs)>& loaded) {
   if (inputs.startFolder.empty()) inputs.startFolder = fs::current_path();
   std::string text;
   const fs::path projectPath = From(inputs, project);
@@ -518,6 +519,7 @@ bool CheckProjectAndRules(const fs::path& project, const fs::path& rules, JobInp
     faults.push_back(FileFault("project", projectPath.string(), text));
     return false;
   }
+  if (loaded) loaded(inputs);
   const fs::path rulesPath = From(inputs, rules);
   std::vector<std::string> texts;
   if (!CheckRulesFile(rulesPath, rules, inputs, &texts)) {
@@ -534,6 +536,9 @@ void DropTemporaryOutput(const JobInputs& inputs) {
 }
 
 bool RetargetInputs(const Description& description, JobInputs& inputs, std::vector<Fault>& faults) {
+  // The costs as loaded were read for the factors checked before.
+  if (inputs.costsAsLoaded.valid()) inputs.costsAsLoaded.wait();
+  inputs.costsAsLoaded = {};
   inputs.factor.reset();
   inputs.areaFactors.clear();
   inputs.areaFactorsFile.reset();
@@ -582,7 +587,9 @@ bool CheckInputs(const Description& description, JobInputs& inputs, std::vector<
     faults.push_back(FileFault("project", From(inputs, description.project).string(), text));
     return false;
   }
-  if (!CheckProjectAndRules(description.project, description.rules, inputs, faults)) {
+  // A job's costs as loaded are read while the checks go on.
+  if (!CheckProjectAndRules(description.project, description.rules, inputs, faults,
+                            makeFolder ? StartCostsAsLoaded : nullptr)) {
     return false;
   }
   if (!CheckCards(description, inputs, faults)) return false;

@@ -3,12 +3,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "area_factors.h"
+#include "changes.h"
 #include "job.h"
 #include "project_lock.h"
 #include "project_walk.h"
@@ -82,6 +85,11 @@ struct JobInputs {
   // Not faults, but worth telling: card lists that no object holds, a
   // project scaled before.
   std::vector<Fault> warnings;
+
+  // The whole project's costs as loaded, read while the checks go on
+  // (StartCostsAsLoaded); none where they were not started. Last, so that
+  // it is waited for before the project it reads goes.
+  std::future<std::vector<ProjectCost>> costsAsLoaded;
 };
 
 // A fault whose text names the file (and line) it is about.
@@ -113,7 +121,10 @@ bool LoadProjectFile(const std::filesystem::path& project, JobInputs& inputs, Fa
 // `inputs.findings`. False with the faults when either cannot be read
 // (a rules file gives one for each line that cannot be read, shown by the
 // path `rules` as given).
+// `loaded`, when set, is called once the project is loaded, before the
+// rules check.
 bool CheckProjectAndRules(const std::filesystem::path& project, const std::filesystem::path& rules,
-                          JobInputs& inputs, std::vector<Fault>& faults);
+                          JobInputs& inputs, std::vector<Fault>& faults,
+                          const std::function<void(JobInputs& inputs)>& loaded = nullptr);
 
 }  // namespace zecli

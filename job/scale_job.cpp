@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "cards.h"
 #include "change_table.h"
@@ -230,14 +231,44 @@ bool RunModule(const Description& options, const zejob::Sinks& hostSinks, JobInp
 
 }  // namespace
 
-AreaFactorOf FactorOf(const JobInputs& inputs) {
-  return [&inputs](const std::string& area) -> std::optional<double> {
-    if (inputs.factor) return *inputs.factor;
-    for (const auto& factor : inputs.areaFactors) {
-      if (factor.name == area) return factor.percent / 100.0;
+namespace {
+
+AreaFactorOf FactorOf(std::optional<double> factor, std::vector<AreaFactor> areaFactors) {
+  return [factor,
+          areaFactors = std::move(areaFactors)](const std::string& area) -> std::optional<double> {
+    if (factor) return *factor;
+    for (const auto& each : areaFactors) {
+      if (each.name == area) return each.percent / 100.0;
     }
     return std::nullopt;
   };
+}
+
+// The whole project's costs as loaded; those of the areas the job does not
+// visit are their part left as it was.
+std::vector<ProjectCost> CostsAsLoaded(const View& before, const AreaFactorOf& factorOf) {
+  return ProjectCosts(before, [&factorOf](std::string_view area) {
+    return factorOf(std::string(area)).has_value();
+  });
+}
+
+}  // namespace
+
+AreaFactorOf FactorOf(const JobInputs& inputs) {
+  return FactorOf(inputs.factor, inputs.areaFactors);
+}
+
+void StartCostsAsLoaded(JobInputs& inputs) {
+  if (process_cpu_count() < 2) return;
+  // The thread reads through views and factors of its own.
+  try {
+    inputs.costsAsLoaded =
+        std::async(std::launch::async, [before = inputs.before, factorOf = FactorOf(inputs)] {
+          return CostsAsLoaded(before, factorOf);
+        });
+  } catch (const std::system_error&) {
+    // No thread: the job reads them itself.
+  }
 }
 
 namespace {
@@ -300,10 +331,9 @@ int RunSteps(const Description& options, const zejob::Sinks& sinks, JobInputs& i
   auto writers = std::make_shared<JobOutputs>(inputs);
   JobOutputs& outputs = *writers;
   // The whole project's costs as loaded, which the pass changes.
-  const AreaFactorOf factorOf = FactorOf(inputs);
-  outcome.projectCosts = ProjectCosts(inputs.before, [&factorOf](std::string_view area) {
-    return factorOf(std::string(area)).has_value();
-  });
+  outcome.projectCosts = inputs.costsAsLoaded.valid()
+                             ? inputs.costsAsLoaded.get()
+                             : CostsAsLoaded(inputs.before, FactorOf(inputs));
   // The checks have read the project as loaded; after the pass the job
   // reads of it only the areas' names and their components, which the pass
   // leaves alone, so the model need not keep what the pass changes.

@@ -56,6 +56,14 @@ struct JobOutcome {
 // first per-area entry of the area's name; none for an area not visited.
 AreaFactorOf FactorOf(const JobInputs& inputs);
 
+// Starts reading the whole project's costs as loaded (the job's totals
+// before the pass) on a thread of its own, into `inputs.costsAsLoaded`: it
+// only reads the project, as the checks meanwhile do, and the job waits for
+// it before anything changes the project. Nothing is started where the
+// process may run on one CPU or no thread can be had: the job then reads
+// them itself.
+void StartCostsAsLoaded(JobInputs& inputs);
+
 // Runs the job: with an output folder the project folder is copied first;
 // the module then runs with the job's folder as the current folder
 // (restored afterwards), and the project is saved unless it is a dry run.

@@ -318,6 +318,10 @@ SweepResult Sweep(const SweepDescription& description, const SweepSinks& sinks) 
     result.faults.push_back(SweepFault("", "", e.what(), FaultForm::kText));
     return result;
   }
+  // The jobs run in processes forked from this one, where no thread but the
+  // forking one goes on: the costs as loaded, read on a thread of their own
+  // for the first factor, are not taken there (each job reads its own).
+  inputs.costsAsLoaded = {};
   TakeInputs(inputs, checked);
   result.projectName = checked.projectName;
   result.scenarioName = checked.scenarioName;
