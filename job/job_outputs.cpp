@@ -50,8 +50,11 @@ zejob::DecisionView ViewOf(const ChangeRow& row) {
           row.cost};
 }
 
-RowFeed::RowFeed(std::function<void(const zejob::Decision&)> take)
-    : m_take(std::move(take)), m_handoff(kFeedAhead, [this](const Batch& batch) {
+RowFeed::RowFeed(std::function<void(const zejob::Decision&)> take,
+                 std::function<void(const zejob::DecisionView&)> takeView)
+    : m_take(std::move(take)),
+      m_takeView(std::move(takeView)),
+      m_handoff(kFeedAhead, [this](const Batch& batch) {
         for (std::size_t i = 0; i < batch.count; ++i) m_take(batch.rows[i]);
       }) {
   m_handoff.Start();
@@ -61,6 +64,10 @@ RowFeed::~RowFeed() = default;
 
 void RowFeed::Add(const ChangeRow& row) {
   if (!m_handoff.Threaded()) {
+    if (m_takeView) {
+      m_takeView(ViewOf(row));
+      return;
+    }
     FillDecision(m_row, row);
     m_take(m_row);
     return;
@@ -79,7 +86,8 @@ void RowFeed::Finish() { m_handoff.Finish(); }
 JobOutputs::JobOutputs(const JobInputs& inputs) {
   if (inputs.htmlFile) {
     m_page.emplace(*inputs.htmlFile, inputs.projectName, inputs.scenarioName);
-    m_pageRows.emplace([this](const zejob::Decision& row) { m_page->Add(row); });
+    m_pageRows.emplace([this](const zejob::Decision& row) { m_page->Add(row); },
+                       [this](const zejob::DecisionView& row) { m_page->Add(row); });
   }
   if (inputs.xlsxFile) {
     m_workbook.emplace(*inputs.xlsxFile);

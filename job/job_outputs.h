@@ -23,10 +23,12 @@ zejob::DecisionView ViewOf(const ChangeRow& row);
 // The rows of the change table for one output, taken on a thread of its
 // own a batch at a time and in order, so that the rows are not held up by
 // how long the output takes over each; where no thread can be had (one CPU,
-// or none can be started) they are taken on the caller's.
+// or none can be started) they are taken on the caller's, as views of the
+// caller's rows where the output takes views (`takeView`), with no copy.
 class RowFeed {
  public:
-  explicit RowFeed(std::function<void(const zejob::Decision&)> take);
+  explicit RowFeed(std::function<void(const zejob::Decision&)> take,
+                   std::function<void(const zejob::DecisionView&)> takeView = nullptr);
   ~RowFeed();
   RowFeed(const RowFeed&) = delete;
   RowFeed& operator=(const RowFeed&) = delete;
@@ -48,6 +50,7 @@ class RowFeed {
   };
 
   std::function<void(const zejob::Decision&)> m_take;
+  std::function<void(const zejob::DecisionView&)> m_takeView;
   zejob::Decision m_row;          // without a thread: the last row, whose texts the next one reuses
   BatchHandoff<Batch> m_handoff;  // last: its thread uses the rest
 };

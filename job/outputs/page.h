@@ -32,6 +32,7 @@ class PageWriter {
   // is longer than kStaticRows, the page's file is begun and the rows go
   // into it as they come (a megabyte at a time), so that what is left when
   // the job ends is the page's summary.
+  void Add(const DecisionView& row);
   void Add(const Decision& row);
   // Writes the rest of the page. False with the fault, naming the file,
   // when it cannot be written.
