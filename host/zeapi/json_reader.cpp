@@ -1096,23 +1096,28 @@ struct Stretch {
 
 // Follows the brackets outside texts (a backslash in a text takes the byte
 // after it along) through the stretch; with `record`, keeps those of
-// levels 3 and 4.
+// levels 3 and 4. Eight bytes are looked at at once for the next byte that
+// matters: in a text a quote or a backslash, outside one a quote or a
+// bracket.
 void Scan(std::string_view text, Stretch& stretch, bool record) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  // The high bit of each zero byte: exact for the first, which is all that
+  // is asked.
+  const auto zeros = [](std::uint64_t word) { return (word - kOnes) & ~word & kHigh; };
   long depth = stretch.start;
   bool inText = false;
   const char* const base = text.data();
   const char* const end = base + stretch.end;
-  for (const char* p = base + stretch.begin; p < end; ++p) {
-    const char c = *p;
+  const char* p = base + stretch.begin;
+  const auto take = [&](char c) {
     if (inText) {
       if (c == '\\') {
         ++p;
       } else if (c == '"') {
         inText = false;
       }
-      continue;
-    }
-    if (c == '"') {
+    } else if (c == '"') {
       inText = true;
     } else if (c == '{' || c == '[') {
       if (record && (depth == 3 || depth == 4)) {
@@ -1127,7 +1132,27 @@ void Scan(std::string_view text, Stretch& stretch, bool record) {
             Bracket{static_cast<std::size_t>(p - base), c, static_cast<unsigned char>(depth)});
       }
     }
+    ++p;
+  };
+  while (p + sizeof(std::uint64_t) <= end) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    std::uint64_t found = zeros(word ^ (kOnes * '"'));
+    if (inText) {
+      found |= zeros(word ^ (kOnes * '\\'));
+    } else {
+      // '[' and '{', ']' and '}' differ in one bit alone.
+      const std::uint64_t folded = word | (kOnes * 0x20);
+      found |= zeros(folded ^ (kOnes * '{')) | zeros(folded ^ (kOnes * '}'));
+    }
+    if (found == 0) {
+      p += sizeof word;
+      continue;
+    }
+    p += std::countr_zero(found) / 8;
+    take(*p);
   }
+  while (p < end) take(*p);
   stretch.change = depth - stretch.start;
   stretch.endsInText = inText;
 }
@@ -1174,9 +1199,11 @@ bool Separates(std::string_view text, std::size_t from, std::size_t to, bool com
 // split (the walk then reads it whole).
 bool Outline(std::string_view text, unsigned threads, Pieces& pieces, std::string* outline) {
   std::vector<Stretch> stretches;
-  const std::size_t target = text.size() / threads;
+  // Some four stretches a thread, so that the threads end together.
+  const std::size_t count = std::size_t{threads} * 4;
+  const std::size_t target = text.size() / count;
   std::size_t begin = 0;
-  for (unsigned i = 1; i < threads; ++i) {
+  for (std::size_t i = 1; i < count; ++i) {
     const std::size_t from = std::max(begin, i * target);
     if (from >= text.size()) break;
     const void* found = std::memchr(text.data() + from, '\n', text.size() - from);
