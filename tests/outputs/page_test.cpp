@@ -209,10 +209,21 @@ TEST(Page, FitsTheWidthOfAnA4PageWhenPrinted) {
 
 TEST(Page, PageThatCannotBeWrittenNamesItsFile) {
   const auto folder = Folder();
-  std::string fault;
-  const fs::path page = folder / "missing" / "scale.html";
-  EXPECT_FALSE(zejob::WritePage(page, SmallResult(), &fault));
-  EXPECT_EQ(fault, page.string() + ": the page cannot be written");
+  // A long table's page is begun while its rows come: that it could not be
+  // created, or that its writes failed, is told at its end all the same.
+  const auto small = SmallResult();
+  auto longer = small;
+  while (longer.decisions.size() <= zejob::PageWriter::kStaticRows * 6) {
+    longer.decisions.push_back(longer.decisions[longer.decisions.size() % 8]);
+  }
+  const zejob::Result* results[] = {&small, &longer};
+  for (const fs::path& page : {folder / "missing" / "scale.html", fs::path("/dev/full")}) {
+    for (const zejob::Result* result : results) {
+      std::string fault;
+      EXPECT_FALSE(zejob::WritePage(page, *result, &fault)) << page;
+      EXPECT_EQ(fault, page.string() + ": the page cannot be written");
+    }
+  }
 }
 
 }  // namespace
