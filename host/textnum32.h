@@ -97,6 +97,10 @@ int ffile_remove_dead(const char* folder, const char* prefix);
 // Writes all of `text` to the open file `fd`, going on after interrupted
 // and short writes. 0 on success, else the errno of the write that failed.
 int ffile_write_all(int fd, std::string_view text);
+// Writes all of `text` into the open file `fd` from byte `offset` on
+// (pwrite: the file's position is left alone, so that several threads can
+// write parts of one file at once). 0 on success, else the errno.
+int ffile_write_all_at(int fd, std::string_view text, long long offset);
 // Writes `text` as the whole of the file at `path` (made, or emptied
 // first). 0 on success, else the errno of what failed (the open, a write or
 // the close).

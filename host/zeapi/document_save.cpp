@@ -10,12 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -161,6 +166,195 @@ class FileSink : public TextSink {
   int m_error = 0;
 };
 
+// Where the pieces of a large document's text are made: each thread makes
+// one piece at a time, in the order of the file, into buffers of its own;
+// once the pieces before it are made (their sizes known), the piece's
+// place in the file is known and its thread writes it there (pwrite), while
+// others make and write theirs. A thread holds one piece at most, so that
+// about a piece a thread is held in memory. The first write that fails
+// stops the others.
+class PieceFile {
+ public:
+  PieceFile(int fd, const DocumentPieces& pieces)
+      : m_fd(fd),
+        m_pieces(pieces),
+        m_sizes(pieces.Count()),
+        m_offsets(pieces.Count()),
+        m_made(pieces.Count(), 0) {}
+
+  // 0 once every piece is written on `threads` threads (this one among
+  // them), else the errno of a write that failed.
+  int Write(unsigned threads) {
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads && t < m_pieces.Count(); ++t) {
+      try {
+        helpers.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;  // the threads there are do it all
+      }
+    }
+    Work();
+    for (std::thread& helper : helpers) helper.join();
+    return m_error;
+  }
+
+ private:
+  // A piece's text, as the buffers the writer handed over.
+  class Buffers : public TextSink {
+   public:
+    bool Take(std::string_view text) override {
+      std::string buffer = Spare();
+      buffer.assign(text);
+      return TakeBuffer(buffer);
+    }
+    bool TakeBuffer(std::string& buffer) override {
+      m_size += buffer.size();
+      m_full.push_back(std::move(buffer));
+      buffer = Spare();
+      return true;
+    }
+    std::size_t Size() const { return m_size; }
+    int WriteAt(int fd, long long offset) const {
+      for (const std::string& buffer : m_full) {
+        if (const int error = ffile_write_all_at(fd, buffer, offset); error != 0) return error;
+        offset += static_cast<long long>(buffer.size());
+      }
+      return 0;
+    }
+    void Clear() {
+      for (std::string& buffer : m_full) m_spare.push_back(std::move(buffer));
+      m_full.clear();
+      m_size = 0;
+    }
+
+   private:
+    std::string Spare() {
+      if (m_spare.empty()) return {};
+      std::string buffer = std::move(m_spare.back());
+      m_spare.pop_back();
+      return buffer;
+    }
+    std::vector<std::string> m_full;
+    std::vector<std::string> m_spare;
+    std::size_t m_size = 0;
+  };
+
+  void Work() {
+    DocumentPieces::Maker maker(m_pieces);
+    Buffers text;
+    for (;;) {
+      const std::size_t index = m_next.fetch_add(1);
+      if (index >= m_pieces.Count()) return;
+      text.Clear();
+      bool made = false;
+      try {
+        made = maker.Write(index, text);
+      } catch (const std::bad_alloc&) {
+      }
+      std::unique_lock lock(m_mutex);
+      if (!made) {
+        Fail(ENOMEM);
+        return;
+      }
+      m_sizes[index] = text.Size();
+      m_made[index] = 1;
+      for (; m_known < m_made.size() && m_made[m_known]; ++m_known) {
+        m_offsets[m_known] = m_end;
+        m_end += m_sizes[m_known];
+      }
+      m_changed.notify_all();
+      m_changed.wait(lock, [&] { return m_known > index || m_error != 0; });
+      if (m_error != 0) return;
+      const std::uint64_t offset = m_offsets[index];
+      lock.unlock();
+      const int reason = text.WriteAt(m_fd, static_cast<long long>(offset));
+      if (reason == 0) StartWriting(offset, text.Size());
+      lock.lock();
+      if (reason != 0) {
+        Fail(reason);
+        return;
+      }
+      kill_point("save: a buffer written");
+    }
+  }
+
+  // Once a piece ends past a multiple of a few megabytes, the system is
+  // asked to start writing the few megabytes before it (only a hint: what
+  // is not written yet, or what the system cannot, the sync does).
+  void StartWriting(std::uint64_t offset, std::size_t size) {
+    const std::uint64_t end = offset + size;
+    if (size == 0 || offset / kStartEvery == end / kStartEvery) return;
+    const std::uint64_t to = end / kStartEvery * kStartEvery;
+    ::sync_file_range(m_fd, static_cast<off_t>(to - kStartEvery), static_cast<off_t>(kStartEvery),
+                      SYNC_FILE_RANGE_WRITE);
+  }
+
+  // Under the lock: the first reason kept, the threads waiting woken.
+  void Fail(int reason) {
+    if (m_error == 0) m_error = reason;
+    m_changed.notify_all();
+  }
+
+  static constexpr std::uint64_t kStartEvery = 8 * 1024 * 1024;
+  int m_fd;
+  const DocumentPieces& m_pieces;
+  std::atomic<std::size_t> m_next{0};
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::size_t> m_sizes;
+  std::vector<std::uint64_t> m_offsets;
+  std::vector<char> m_made;
+  std::size_t m_known = 0;  // the pieces whose places are known
+  std::uint64_t m_end = 0;  // where the last of them ends
+  int m_error = 0;
+};
+
+// How a document is best saved: a large one (as read: a file of a few
+// megabytes or more) on the CPUs the process may run on, in pieces of a
+// few hundred kilobytes, some thirty a thread so that the threads end
+// together; otherwise by one thread, written as it is made.
+// ZE_SAVE_PIECE_BYTES=n in the environment saves any document in pieces
+// of about n bytes, lists and objects of 4 elements or more cut (the tests
+// save small documents so, as a large one is saved).
+struct SaveSplit {
+  std::size_t pieceBytes = 0;  // 0: one thread
+  std::uint32_t cutFrom = 0;
+  unsigned threads = 1;
+};
+
+SaveSplit SaveSplitFor(const Document& doc) {
+  constexpr std::size_t kSplitFrom = 4 * 1024 * 1024;
+  constexpr std::size_t kLeastPiece = 256 * 1024;
+  constexpr std::uint32_t kCutFrom = 64;
+  constexpr unsigned kMostThreads = 16;
+  const unsigned threads = std::min(process_cpu_count(), kMostThreads);
+  if (const char* forced = std::getenv("ZE_SAVE_PIECE_BYTES")) {
+    char* end = nullptr;
+    const unsigned long long bytes = std::strtoull(forced, &end, 10);
+    if (end != forced && *end == '\0' && bytes > 0) {
+      return {static_cast<std::size_t>(bytes), 4, std::max(threads, 2u)};
+    }
+  }
+  if (threads < 2 || doc.sourceSize < kSplitFrom) return {};
+  return {std::max(kLeastPiece, doc.sourceSize / (threads * 32)), kCutFrom, threads};
+}
+
+// The document's text into the file `fd`; false with errno when a write
+// failed.
+bool WriteText(int fd, const Document& doc) {
+  const SaveSplit split = SaveSplitFor(doc);
+  if (split.pieceBytes == 0) {
+    FileSink sink(fd);
+    return WriteDocument(doc, sink) && sink.Finish();
+  }
+  const DocumentPieces pieces(doc, split.pieceBytes, split.cutFrom);
+  if (const int error = PieceFile(fd, pieces).Write(split.threads); error != 0) {
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
 std::string TemporaryPrefix(const fs::path& target) {
   return "." + target.filename().string() + ".ze-save-";
 }
@@ -249,7 +443,7 @@ int SaveDocument(const Document& doc, std::string* error) {
   }
   if (::fchmod(fd, mode) != 0) {
     fail("set permissions");
-  } else if (FileSink sink(fd); !WriteDocument(doc, sink) || !sink.Finish()) {
+  } else if (!WriteText(fd, doc)) {
     fail("write");
   } else if (::fsync(fd) != 0) {
     fail("sync");

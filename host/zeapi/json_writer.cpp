@@ -6,6 +6,7 @@
 // written in the shortest form that reads back the same; texts a caller set
 // that are not UTF-8 get U+FFFD for each bad byte rather than failing the
 // whole save.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -109,13 +110,36 @@ std::size_t PlainAscii(const unsigned char* bytes, std::size_t i, std::size_t si
   return size;
 }
 
-class Writer {
+}  // namespace
+
+// The text of a document, or of runs of the elements of its lists and
+// objects (a piece of it), into a sink. With `cuts`, the lists and objects
+// of `cutFrom` elements or more are left out of the text, each where its
+// elements go: the text before one ends the piece at its end, a cut of
+// the list's elements follows, and the text after it starts a new piece.
+class DocumentWriter {
  public:
-  Writer(const Document& doc, TextSink& sink) : m_doc(doc), m_sink(sink) {}
+  DocumentWriter(const Document& doc, TextSink& sink) : m_doc(doc), m_sink(&sink) {}
 
   bool Run() {
     Write(*m_doc.root, 0);
     Put('\n');
+    return Flush();
+  }
+
+  void CutInto(std::vector<DocumentPieces::Piece>* cuts, std::uint32_t cutFrom) {
+    m_cuts = cuts;
+    m_cutFrom = cutFrom;
+  }
+
+  // Elements [first, last) of `container`, at `level`, as they stand in
+  // its text (each after the separator before it).
+  bool WriteRun(TextSink& sink, const Value& container, std::size_t level, std::uint32_t first,
+                std::uint32_t last) {
+    m_sink = &sink;
+    m_failed = false;
+    m_used = 0;
+    WriteElements(container, level, first, last);
     return Flush();
   }
 
@@ -194,7 +218,22 @@ class Writer {
       return;
     }
     Put(object ? '{' : '[');
-    for (std::uint32_t i = 0; i < value.size; ++i) {
+    if (m_cuts && value.size >= m_cutFrom) {
+      Flush();
+      m_cuts->push_back({&value, level, 0, value.size, {}});
+      m_cuts->emplace_back();  // the text after it
+    } else {
+      WriteElements(value, level, 0, value.size);
+    }
+    Put('\n');
+    Indent(level);
+    Put(object ? '}' : ']');
+  }
+
+  void WriteElements(const Value& value, std::size_t level, std::uint32_t first,
+                     std::uint32_t last) {
+    const bool object = value.type == Type::Object;
+    for (std::uint32_t i = first; i < last; ++i) {
       const Value& child = value[i];
       Put(i == 0 ? "\n" : ",\n");
       if (object) {
@@ -204,9 +243,6 @@ class Writer {
       }
       Write(child, level + 1);
     }
-    Put('\n');
-    Indent(level);
-    Put(object ? '}' : ']');
   }
 
   // What comes before a member's value: the indent, its name quoted and a
@@ -336,7 +372,7 @@ class Writer {
     if (text.size() > kBufferSize - m_used) {
       Flush();
       if (text.size() > kBufferSize) {
-        m_failed = m_failed || !m_sink.Take(text);
+        m_failed = m_failed || !m_sink->Take(text);
         return;
       }
     }
@@ -348,7 +384,7 @@ class Writer {
       // The buffer is handed over whole where the sink keeps it (the file's
       // writing thread), and another comes back, rather than copied.
       m_buffer.resize(m_used);
-      m_failed = !m_sink.TakeBuffer(m_buffer);
+      m_failed = !m_sink->TakeBuffer(m_buffer);
       m_buffer.resize(kBufferSize);
     }
     m_used = 0;
@@ -364,7 +400,9 @@ class Writer {
   static constexpr std::size_t kHeads = 512;
 
   const Document& m_doc;
-  TextSink& m_sink;
+  TextSink* m_sink;
+  std::vector<DocumentPieces::Piece>* m_cuts = nullptr;
+  std::uint32_t m_cutFrom = 0;
   std::vector<Head> m_heads = std::vector<Head>(kHeads);
   std::vector<std::array<std::string, 3>> m_measureHeads;
   static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -372,6 +410,8 @@ class Writer {
   std::size_t m_used = 0;
   bool m_failed = false;
 };
+
+namespace {
 
 class StringSink : public TextSink {
  public:
@@ -387,7 +427,61 @@ class StringSink : public TextSink {
 
 }  // namespace
 
-bool WriteDocument(const Document& doc, TextSink& sink) { return Writer(doc, sink).Run(); }
+bool WriteDocument(const Document& doc, TextSink& sink) { return DocumentWriter(doc, sink).Run(); }
+
+DocumentPieces::DocumentPieces(const Document& doc, std::size_t pieceBytes, std::uint32_t cutFrom)
+    : m_doc(doc) {
+  // The text around the cut lists, made now into the pieces between them.
+  class Around : public TextSink {
+   public:
+    explicit Around(std::vector<Piece>& pieces) : m_pieces(pieces) {}
+    bool Take(std::string_view text) override {
+      m_pieces.back().text.append(text);
+      return true;
+    }
+
+   private:
+    std::vector<Piece>& m_pieces;
+  };
+  std::vector<Piece> planned(1);
+  Around around(planned);
+  DocumentWriter writer(doc, around);
+  writer.CutInto(&planned, cutFrom);
+  writer.Run();
+  // A cut list's runs: elements that took about `pieceBytes` of the file
+  // read, as its elements took on average.
+  std::uint64_t elements = 0;
+  for (const Piece& piece : planned) {
+    if (piece.container) elements += piece.last - piece.first;
+  }
+  const std::uint64_t read = std::max<std::uint64_t>(doc.sourceSize, 1);
+  const auto run = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
+      static_cast<std::uint64_t>(pieceBytes) * elements / read, 1, UINT32_MAX));
+  for (Piece& piece : planned) {
+    if (!piece.container) {
+      m_pieces.push_back(std::move(piece));
+      continue;
+    }
+    for (std::uint32_t first = piece.first; first < piece.last;) {
+      const std::uint32_t last = piece.last - first > run ? first + run : piece.last;
+      m_pieces.push_back({piece.container, piece.level, first, last, {}});
+      first = last;
+    }
+  }
+}
+
+DocumentPieces::~DocumentPieces() = default;
+
+DocumentPieces::Maker::Maker(const DocumentPieces& pieces) : m_pieces(pieces) {}
+
+DocumentPieces::Maker::~Maker() = default;
+
+bool DocumentPieces::Maker::Write(std::size_t index, TextSink& sink) {
+  const Piece& piece = m_pieces.m_pieces[index];
+  if (!piece.container) return piece.text.empty() || sink.Take(piece.text);
+  if (!m_writer) m_writer = std::make_unique<DocumentWriter>(m_pieces.m_doc, sink);
+  return m_writer->WriteRun(sink, *piece.container, piece.level, piece.first, piece.last);
+}
 
 std::string DocumentText(const Document& doc) {
   std::string text;

@@ -292,6 +292,50 @@ class TextSink {
 };
 // Writes the text Save() writes into `sink`; false when the sink failed.
 bool WriteDocument(const Document& doc, TextSink& sink);
+
+class DocumentWriter;
+// The text Save() writes in pieces, in the order of the file, whose texts
+// can be made at once on several threads: each list or object of `cutFrom`
+// elements or more (outside such another) is cut into runs of elements
+// that took about `pieceBytes` of the file read, and the text around them
+// is made at once. The pieces' texts one after another are the document's.
+class DocumentPieces {
+ public:
+  DocumentPieces(const Document& doc, std::size_t pieceBytes, std::uint32_t cutFrom);
+  ~DocumentPieces();
+  DocumentPieces(const DocumentPieces&) = delete;
+  DocumentPieces& operator=(const DocumentPieces&) = delete;
+  std::size_t Count() const { return m_pieces.size(); }
+
+  // Makes the texts of pieces, on one thread (a maker for each thread).
+  class Maker {
+   public:
+    explicit Maker(const DocumentPieces& pieces);
+    ~Maker();
+    Maker(const Maker&) = delete;
+    Maker& operator=(const Maker&) = delete;
+    // The text of piece `index` into `sink`; false when the sink failed.
+    bool Write(std::size_t index, TextSink& sink);
+
+   private:
+    const DocumentPieces& m_pieces;
+    std::unique_ptr<DocumentWriter> m_writer;
+  };
+
+  // A run of elements [first, last) of `container` at `level`, or (no
+  // container) a text made already.
+  struct Piece {
+    const Value* container = nullptr;
+    std::size_t level = 0;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::string text;
+  };
+
+ private:
+  const Document& m_doc;
+  std::vector<Piece> m_pieces;
+};
 // The same text as one string.
 std::string DocumentText(const Document& doc);
 // Replaces doc.path with the document's text atomically (a link is followed

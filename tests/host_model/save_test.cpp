@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "support/test_support.h"
 #include "zeapi.h"
@@ -18,6 +19,21 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kProject = R"({"areas": [{"name": "A", "attributes": {"CpX": 1}}]})";
+
+// Saves of this scope cut any project into pieces of about `bytes`, made
+// and written on several threads, as a large project is saved.
+class SavePieceBytes {
+ public:
+  explicit SavePieceBytes(const char* bytes) {
+    if (bytes) ::setenv(kName, bytes, 1);
+  }
+  ~SavePieceBytes() { ::unsetenv(kName); }
+  SavePieceBytes(const SavePieceBytes&) = delete;
+  SavePieceBytes& operator=(const SavePieceBytes&) = delete;
+
+ private:
+  static constexpr const char* kName = "ZE_SAVE_PIECE_BYTES";
+};
 
 int FilesIn(const fs::path& folder) {
   int count = 0;
@@ -135,7 +151,12 @@ TEST(Save, AWriteThatFailsPartWayFailsTheSaveAndKeepsTheOldFile) {
   zetest::WriteFile("p.json", kProject);
   auto project = zetest::LoadProject(json, "p.json");
   const rlim_t size = project->ToJson().size();
-  for (const rlim_t most : {rlim_t{256 * 1024}, size - 100}) {
+  // Written as made, and in pieces on several threads (one that fails late
+  // in the file among them).
+  const std::pair<rlim_t, const char*> cases[] = {
+      {256 * 1024, nullptr}, {size - 100, nullptr}, {256 * 1024, "16384"}, {size - 100, "16384"}};
+  for (const auto& [most, pieces] : cases) {
+    const SavePieceBytes inPieces(pieces);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -149,9 +170,47 @@ TEST(Save, AWriteThatFailsPartWayFailsTheSaveAndKeepsTheOldFile) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << most;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << most << (pieces ? " in pieces" : "");
     EXPECT_TRUE(zetest::ReadFile("p.json") == kProject);  // (a whole text is too long to show)
     EXPECT_EQ(FilesIn(dir.Path()), 1);                    // the temporary file is gone
+  }
+}
+
+// A project of `count` components in area A, with what the writer makes
+// apart: names and texts spelled with escapes, number objects kept compact
+// and not, lists in lists, empty ones, and a text longer than a buffer.
+std::string Plant(int count) {
+  std::string text = R"({"format": "ze-project 1", "areas": [{"name": "A", "attributes": {"CpX": 1},
+    "components": [)";
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    text += std::string(i ? ",\n" : "\n") + R"({"name": "P\"-)" + n + R"(\u00e9", "class": 100,
+      "attributes": {"CpFlow": {"value": 1.50, "units": "GPM"}, "CpOdd": {"units": "M", "value": -0},
+        "C\u0070Raw": "r", "CpNote": ")" +
+            std::string(i == 2 ? 70000 : 3, 'n') +
+            R"("}, "bulks": [{"id": 7115, "entries": []}], "colour": [)" + n +
+            R"(, [], {}, [[["x"]]]]})";
+  }
+  return text + R"(]}, {"name": "B", "components": [{"name": "Q"}]}], "extra": [1, 2, 3, 4, 5]})";
+}
+
+// In pieces of any size, however the lists and objects are cut, the file
+// is the text of one thread; a project changed after the load too.
+TEST(Save, InPiecesOnSeveralThreadsGivesTheTextOfOne) {
+  for (const int count : {0, 1, 5, 40}) {
+    zetest::ScopedWorkDir dir;
+    auto project = zetest::LoadProject(Plant(count), "p.json");
+    ASSERT_TRUE(project) << count;
+    CzeProjectObject("A", kClassArea, *project, 0).SetValue("CpX", 2, "", 0);
+    const std::string text = project->ToJson();
+    for (const char* bytes : {"1", "300", "4096", "1000000"}) {
+      const SavePieceBytes pieces(bytes);
+      std::string error;
+      ASSERT_EQ(project->Save(&error), 1) << error;
+      EXPECT_TRUE(zetest::ReadFile("p.json") == text) << count << " components, " << bytes;
+      EXPECT_EQ(FilesIn(dir.Path()), 1);
+    }
   }
 }
 
