@@ -50,8 +50,9 @@ ZeDecisionStatus Outcome(const zescale::RangeCheck& range, bool overflow) {
 
 // The values a decision of this pass is told with, kept on the scaling
 // thread from one decision to the next so that their texts keep their room;
-// taken only while an observer listens. The quoted cost and each key take
-// them in turn, never one within another.
+// taken only while an observer listens, once for an object's rules (each
+// reach of a thread_local with a constructor costs a few calls). The quoted
+// cost and each key take them in turn, never one within another.
 struct ToldValues {
   zescale::DecisionValue before, after;
 };
@@ -63,11 +64,11 @@ ToldValues& Told() {
 
 // Tells a scaled value: the law's value, the limit it crossed, the rule's
 // exponent; the value as it is stored now, and its currency facet.
-void TellScaled(CzeScale& ctx, CzeValueObject* object, const char* key,
-                zescale::DecisionValue& before, ZeDecisionStatus status, double law,
-                const zescale::RangeCheck& range, double exponent, bool cost, bool stored,
-                double scaled, const char* units) {
-  zescale::DecisionValue& after = Told().after;
+void TellScaled(CzeScale& ctx, CzeValueObject* object, const char* key, ToldValues& told,
+                ZeDecisionStatus status, double law, const zescale::RangeCheck& range,
+                double exponent, bool cost, bool stored, double scaled, const char* units) {
+  zescale::DecisionValue& before = told.before;
+  zescale::DecisionValue& after = told.after;
   after.Clear();
   if (stored) {
     // As SetValue stored it: the number in these units (none given keeps
@@ -90,16 +91,14 @@ void TellScaled(CzeScale& ctx, CzeValueObject* object, const char* key,
   zescale::Tell(ctx, status, key, before, after, decision);
 }
 
-void ScaleQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object, double factor) {
+// `told` is null while no observer listens.
+void ScaleQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object, double factor,
+                     ToldValues* told) {
   if (text_equal_nocase(section, "_Nozzles")) return;
   double original = 0;
   Units units = "";
   if (!object->GetValue("CpQuotedCost", original, units)) return;
-  zescale::DecisionValue* before = nullptr;
-  if (zescale::Observed(ctx)) {
-    before = &Told().before;
-    before->Read(*object, "CpQuotedCost");
-  }
+  if (told) told->before.Read(*object, "CpQuotedCost");
   double scaled = ctx.ScaleEquation(original, kQuotedCostExponent, kFigures, factor);
   const double law = scaled;
   const TemplateInfo limits = AskTemplate(ctx, object, "CpQuotedCost");
@@ -120,8 +119,8 @@ void ScaleQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object,
   ctx.AddToReport(0);
   const bool stored = object->SetValue("CpQuotedCost", scaled, units, 0) != 0;
   zescale::RecordCostCurrency(ctx, *object, units, "CpQuotedCost");
-  if (before) {
-    TellScaled(ctx, object, "CpQuotedCost", *before, Outcome(range, overflow), law, range,
+  if (told) {
+    TellScaled(ctx, object, "CpQuotedCost", *told, Outcome(range, overflow), law, range,
                kQuotedCostExponent, true, stored, scaled, units);
   }
 }
@@ -200,13 +199,12 @@ void ConvertToTemplateUnits(const TemplateInfo& info, Units& units, double* scal
 }
 
 // `templ` is the object's template when `kept` keeps template slots, else
-// null.
+// null; `toldValues` is null while no observer listens.
 void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* object, double factor,
-              zescale::RulesCache* kept, const void* templ) {
+              zescale::RulesCache* kept, const void* templ, ToldValues* toldValues) {
   const char* const key = rule.key.c_str();
-  // Made only while an observer listens.
-  const bool observed = zescale::Observed(ctx);
-  zescale::DecisionValue* const told = observed ? &Told().before : nullptr;
+  const bool observed = toldValues != nullptr;
+  zescale::DecisionValue* const told = observed ? &toldValues->before : nullptr;
   zescale::DecisionValue* before = nullptr;
   if (rule.remove) {
     if (told) {
@@ -304,7 +302,7 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
   if (before) {
     const ZeDecisionStatus status =
         original.fromDefault ? ZeDecisionStatus::kDefaultAdded : Outcome(range, overflow);
-    TellScaled(ctx, object, key, *before, status, law, range, rule.exponent,
+    TellScaled(ctx, object, key, *toldValues, status, law, range, rule.exponent,
                rule.group == zescale::KeyClass::kCost, stored, scaled, original.units);
   }
 }
@@ -316,7 +314,8 @@ int CzeScale::UpdateComponent(const char* section, CzeValueObject* object, doubl
   zescale::ConvertElectrical(*this, section, object);
   if (!zescale::DiffersFromOne(factor)) return UpdateComponentForReloc(section, object);
 
-  ScaleQuotedCost(*this, section, object, factor);
+  ToldValues* const told = zescale::Observed(*this) ? &Told() : nullptr;
+  ScaleQuotedCost(*this, section, object, factor, told);
   zescale::RulesCache* kept = KeptRules();
   zescale::SectionRules read;
   const zescale::SectionRules& rules =
@@ -327,7 +326,7 @@ int CzeScale::UpdateComponent(const char* section, CzeValueObject* object, doubl
                           ? zescale::TemplateOf(*this, *object).Identity()
                           : nullptr;
   for (const zescale::KeyRule& rule : rules.keys) {
-    ScaleKey(*this, rule, object, factor, kept, templ);
+    ScaleKey(*this, rule, object, factor, kept, templ, told);
   }
   return 1;
 }
