@@ -1,6 +1,7 @@
 // The report channel and the error list dialog.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -140,6 +141,41 @@ TEST_F(ReportsTest, AnOverlongLineIsCutAtACharacterBoundary) {
     zescale::FormatLine(ctx, "%s", c.text.c_str());
     EXPECT_EQ(std::string(ctx.m_szLine), c.text.substr(0, c.kept)) << c.text.size();
   }
+}
+
+// The end and the control bytes are found wherever they fall in the line's
+// eight-byte words; the bytes after the end, left by a longer line before,
+// are never written.
+TEST_F(ReportsTest, ControlBytesAreEscapedWhereverTheyFallAndNothingPastTheEndIsWritten) {
+  ctx.m_bReport = 1;
+  struct Case {
+    std::string line;
+    std::string written;
+  };
+  const std::string fill(sizeof ctx.m_szLine - 1, 'x');  // the whole buffer's room
+  std::vector<Case> cases = {
+      {"\nV-101|Pump|\t3.5\r\n", "\nV-101|Pump|\t3.5\r\n"},
+      {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},  // bytes above 0x7F
+      {"~ \x7F", "~ \\x7f"},
+      {fill, fill},
+      {"short", "short"},  // after the whole buffer: its bytes are still there
+  };
+  for (std::size_t at = 0; at < 17; ++at) {  // through the first two words and into a third
+    std::string line(20, 'a');
+    line[at] = '\x1b';
+    std::string written = line;
+    written.replace(at, 1, "\\x1b");
+    cases.push_back({line, written});
+    cases.push_back({line.substr(0, at), line.substr(0, at)});  // ends there
+  }
+  std::string expected;
+  for (const Case& c : cases) {
+    std::memcpy(ctx.m_szLine, c.line.data(), c.line.size());
+    ctx.m_szLine[c.line.size()] = '\0';
+    ctx.AddToReport(0);
+    expected += c.written;
+  }
+  EXPECT_EQ(Report(), expected);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The report channel: records composed in m_szLine go to the scaling report
 // or the error report, and the error report can be listed in a dialog.
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "qwtdlg32.h"
 #include "textnum32.h"
@@ -22,14 +25,37 @@ constexpr auto kControl = [] {
   return control;
 }();
 
-void PutRecord(const char* line, std::FILE* stream) {
+// Whether any of the eight bytes of `word` is below 0x20 (the end, a line
+// end, a tab or a control byte) or is DEL: such a word is read byte by byte.
+bool MayStop(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t del = word ^ (0x7F * kOnes);
+  return (((word - 0x20 * kOnes) & ~word) | ((del - kOnes) & ~del)) & kHigh;
+}
+
+// `line` is a text of the `room` bytes of its buffer: the end is looked for
+// eight bytes at a time while whole words of the buffer are left.
+void PutRecord(const char* line, std::size_t room, std::FILE* stream) {
   // One pass finds the end or the first control byte.
   std::size_t size = 0;
-  for (; line[size] != '\0'; ++size) {
-    if (kControl[static_cast<unsigned char>(line[size])]) {
-      fputs_unlocked(text_escape_controls(line, true).c_str(), stream);
-      return;
+  for (;;) {
+    if (size + 8 <= room) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, line + size, 8);
+      if (!MayStop(word)) {
+        size += 8;
+        continue;
+      }
     }
+    const std::size_t stop = std::min(size + 8, room);
+    for (; size < stop && line[size] != '\0'; ++size) {
+      if (kControl[static_cast<unsigned char>(line[size])]) {
+        fputs_unlocked(text_escape_controls(line, true).c_str(), stream);
+        return;
+      }
+    }
+    if (size < stop || size == room) break;
   }
   fwrite_unlocked(line, 1, size, stream);
 }
@@ -42,10 +68,10 @@ void CzeScale::AddToReport(int report) {
     // An error line is counted even when its stream is gone (failed to
     // open, or given up by ShowScalingErrors).
     ++m_nErrors;
-    if (m_fpErrors) PutRecord(m_szLine, m_fpErrors.get());
+    if (m_fpErrors) PutRecord(m_szLine, sizeof m_szLine, m_fpErrors.get());
     return;
   }
-  if (m_fpReport) PutRecord(m_szLine, m_fpReport.get());
+  if (m_fpReport) PutRecord(m_szLine, sizeof m_szLine, m_fpReport.get());
 }
 
 int CzeScale::ShowScalingErrors() {
