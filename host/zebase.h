@@ -231,6 +231,19 @@ class CzeValueObject : public CzeObject {
   // The currency facet recorded on an attribute (empty if none).
   std::string GetCurrency(const char* name) const;
 
+  // What GetNumber, GetValue(name, CzeString&) and GetCurrency give of one
+  // attribute, found once, for a caller that reads all three.
+  struct AttributeReading {
+    bool hasNumber = false;  // GetNumber reads a number: `number` and `units`
+    double number = 0;
+    std::string_view units;     // whole: GetNumber cuts them to its buffer
+    std::string text;           // GetValue's text form; only without a number
+    std::string_view currency;  // GetCurrency's
+  };
+  // Nonzero when the object has the attribute. The views hold until the
+  // attribute is next written.
+  int ReadAttribute(const char* name, AttributeReading& reading) const;
+
  protected:
   using CzeObject::CzeObject;
 };

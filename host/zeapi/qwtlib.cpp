@@ -7,10 +7,15 @@ int CzeQWTLib::SetProcCurrFacetInfo(CzeValueObject* object, const char* currency
                                     const char* costAttribute, void*) {
   if (!object || !object->Node() || !currencyAttribute || !costAttribute) return 0;
   zemodel::Node* node = object->Node();
-  CzeString currency;
-  if (!object->GetValue(currencyAttribute, currency)) return 0;
+  // The currency attribute's text form, as GetValue gives it; a text is
+  // read where it is (values never move while the project is open).
+  const zemodel::Value* held = node->attributes.Find(currencyAttribute);
+  if (!held) return 0;
+  std::string form;
+  if (!held->IsString()) form = zemodel::TextForm(*held);
+  const std::string_view currency = held->IsString() ? held->Text() : std::string_view(form);
   zemodel::Value* cost = node->attributes.Find(costAttribute);
-  if (!cost || !zemodel::StoreCurrency(node->doc->store, *cost, currency.Str())) return 0;
+  if (!cost || !zemodel::StoreCurrency(node->doc->store, *cost, currency)) return 0;
   node->doc->modified = true;
   return 1;
 }

@@ -243,3 +243,18 @@ std::string CzeValueObject::GetCurrency(const char* name) const {
   const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
   return value ? std::string(zemodel::CurrencyOf(*value)) : std::string();
 }
+
+int CzeValueObject::ReadAttribute(const char* name, AttributeReading& reading) const {
+  reading = AttributeReading();
+  const zemodel::Node* node = Node();
+  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
+  if (!value) return 0;
+  reading.hasNumber = zemodel::ReadNumber(*value, &reading.number, &reading.units);
+  if (!reading.hasNumber) {
+    reading.number = 0;
+    reading.units = {};
+    reading.text = zemodel::TextForm(*value);
+  }
+  reading.currency = zemodel::CurrencyOf(*value);
+  return 1;
+}

@@ -407,6 +407,41 @@ TEST_F(AttributeValues, CurrencyFacetIsRecordedOnTheCost) {
   EXPECT_EQ(component.GetCurrency("CpBuriedConfiguration"), "");
 }
 
+// ReadAttribute gives what GetNumber, GetValue and GetCurrency give, each
+// read on its own, for every kind of value the file holds.
+TEST_F(AttributeValues, ReadAttributeGivesWhatTheThreeReadsGive) {
+  const std::string longUnits(140, 'U');  // beyond GetNumber's buffer: given whole
+  component.SetValue("CpLongUnits", 7, longUnits.c_str(), 0);
+  const char* const names[] = {
+      "CpTubeLengthExtended",
+      "CpNumberShells",
+      "CpDesignPressure",
+      "CpBuriedConfiguration",
+      "CpCards",
+      "CpTotalCost",
+      "CpOddUnits",
+      "CpTiny",
+      "cpbig",
+      "CpLongUnits",
+      "CpMissing",
+  };
+  for (const char* name : names) {
+    CzeValueObject::AttributeReading reading;
+    reading.text = "stale";
+    double number = 0;
+    char units[1024] = "";
+    const int hasNumber = component.GetNumber(name, number, units, sizeof units);
+    CzeString text;
+    const int found = component.GetValue(name, text);
+    EXPECT_EQ(component.ReadAttribute(name, reading), found) << name;
+    EXPECT_EQ(reading.hasNumber, hasNumber != 0) << name;
+    EXPECT_EQ(reading.number, hasNumber ? number : 0) << name;
+    EXPECT_EQ(reading.units, hasNumber ? std::string_view(units) : "") << name;
+    EXPECT_EQ(reading.text, found && !hasNumber ? text.Str() : "") << name;
+    EXPECT_EQ(reading.currency, component.GetCurrency(name)) << name;
+  }
+}
+
 TEST_F(AttributeValues, CommitsAreCountedByName) {
   CzeProjectObject area("AREA    REACTION", kClassArea, *project, 0);
   EXPECT_EQ(component.Commit(), 1);

@@ -36,23 +36,32 @@ void DecisionValue::Clear() {
 
 void DecisionValue::Read(const CzeValueObject& object, const char* name) {
   Clear();
-  char units[128] = "";
-  double number = 0;
-  if (object.GetValue(name, number, units)) {
-    SetNumber(number, units);
+  // The attribute is found once for its number, its text and its currency.
+  CzeValueObject::AttributeReading reading;
+  if (!object.ReadAttribute(name, reading)) return;
+  if (reading.hasNumber) {
+    // The units as a buffer of GetNumber's holds them.
+    std::string_view units = reading.units;
+    char held[128];
+    if (units.size() >= sizeof held || units.find('\0') != units.npos) {
+      text_copy(held, units);
+      units = held;
+    }
+    SetNumber(reading.number, units);
   } else {
-    CzeString text;
-    if (!object.GetValue(name, text)) return;
-    SetText(text.Str());
+    m_value.present = true;
+    m_text = std::move(reading.text);
+    m_value.text = m_text;
     // A number text, as a relocated value is written, with its currency on
     // a second line on some objects.
     const std::string first = m_text.substr(0, m_text.find('\n'));
+    double number = 0;
     if (convert_todouble(first.c_str(), &number) == 0) {
       m_value.hasNumber = true;
       m_value.number = number;
     }
   }
-  SetCurrency(object.GetCurrency(name));
+  SetCurrency(reading.currency);
 }
 
 std::unique_ptr<DecisionValue> ReadDecisionValue(const CzeValueObject& object, const char* name) {
