@@ -8,9 +8,12 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -433,6 +436,198 @@ class DecisionTable {
   std::vector<std::pair<std::size_t, double>> m_lawValue, m_limit;  // (row, value), rows rising
 };
 
+// The change table's rows on their way into a DecisionTable: the thread
+// that makes them writes each as one record (its numbers, then its texts'
+// lengths and bytes) into large blocks, and a thread of the table's own
+// reads the blocks as they fill and adds their rows, in order, while the
+// job goes on. The rows' thread only copies bytes: it never waits for the
+// table, and the blocks it hands over are never bounded (the table's
+// thread keeps up; a block read is kept for reuse). The job's thread calls
+// Finish once the last row is in.
+class RowRecords {
+ public:
+  explicit RowRecords(DecisionTable& table) : m_table(table) {
+    m_thread = std::thread([this] { Read(); });
+  }
+  ~RowRecords() {
+    if (m_thread.joinable()) Stop();
+  }
+  RowRecords(const RowRecords&) = delete;
+  RowRecords& operator=(const RowRecords&) = delete;
+
+  // On the rows' thread. Throws when the table could not take a row
+  // before it (no memory), which ends the job as any sink's throw does.
+  void Add(const zejob::DecisionView& d) {
+    if (m_failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
+    Head head;
+    const std::string_view texts[kTexts] = {d.status,   d.area,     d.object,   d.attribute,
+                                            d.oldValue, d.newValue, d.oldUnits, d.units,
+                                            d.currency, d.note};
+    std::size_t bytes = sizeof(Head);
+    for (std::size_t i = 0; i < kTexts; ++i) {
+      head.lengths[i] = static_cast<std::uint32_t>(texts[i].size());
+      bytes += texts[i].size();
+    }
+    const std::optional<double>* numbers[kNumbers] = {&d.oldNumber, &d.newNumber, &d.lawValue,
+                                                      &d.limit, &d.exponent};
+    head.flags = d.cost ? kCost : 0;
+    for (std::size_t i = 0; i < kNumbers; ++i) {
+      head.numbers[i] = numbers[i]->value_or(0);
+      if (*numbers[i]) head.flags |= static_cast<std::uint8_t>(1u << i);
+    }
+    if (static_cast<std::size_t>(m_end - m_next) < bytes) Hand(bytes);
+    std::memcpy(m_next, &head, sizeof(Head));
+    m_next += sizeof(Head);
+    for (const auto text : texts) {
+      if (text.empty()) continue;
+      std::memcpy(m_next, text.data(), text.size());
+      m_next += text.size();
+    }
+  }
+
+  // After the last row (or the job's end): waits until the table has every
+  // row handed over, then raises what stopped it.
+  void Finish() {
+    if (m_failed.load() == false) Hand(0);
+    Stop();
+    if (m_error) std::rethrow_exception(m_error);
+  }
+
+ private:
+  static constexpr std::size_t kTexts = 10;
+  static constexpr std::size_t kNumbers = 5;
+  static constexpr std::uint8_t kCost = 1u << kNumbers;
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  static constexpr std::size_t kKept = 8;  // blocks read kept for reuse
+  struct Head {
+    double numbers[kNumbers];
+    std::uint32_t lengths[kTexts];
+    std::uint8_t flags;  // a bit a number that is there, and the cost's
+  };
+  struct Block {
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+    std::size_t used = 0;
+  };
+
+  // The block being written to the table's thread, and a new one of
+  // `bytes` at least in its place (none when `bytes` is 0).
+  void Hand(std::size_t bytes) {
+    Block next;
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_block.data) {
+        m_block.used = static_cast<std::size_t>(m_next - m_block.data.get());
+        if (m_block.used > 0) {
+          m_full.push_back(std::move(m_block));
+          m_ready.notify_one();
+        } else {
+          next = std::move(m_block);
+        }
+      }
+      if (bytes > 0 && (!next.data || next.capacity < bytes) && !m_free.empty() &&
+          m_free.back().capacity >= bytes) {
+        next = std::move(m_free.back());
+        m_free.pop_back();
+      }
+    }
+    m_block = {};
+    if (bytes > 0 && (!next.data || next.capacity < bytes)) {
+      next.capacity = std::max(kBlock, bytes);
+      next.data = std::make_unique_for_overwrite<char[]>(next.capacity);
+    }
+    m_block = std::move(next);
+    m_next = m_block.data.get();
+    m_end = m_next ? m_next + m_block.capacity : nullptr;
+  }
+
+  void Stop() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_done = true;
+    }
+    m_ready.notify_one();
+    m_thread.join();
+  }
+
+  // The table's thread.
+  void Read() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_ready.wait(lock, [&] { return m_done || !m_full.empty(); });
+      if (m_full.empty()) return;
+      Block block = std::move(m_full.front());
+      m_full.pop_front();
+      lock.unlock();
+      if (!m_error) {
+        try {
+          AddRows(block);
+        } catch (...) {
+          m_error = std::current_exception();
+          m_failed.store(true);
+        }
+      }
+      lock.lock();
+      if (m_free.size() < kKept) {
+        block.used = 0;
+        m_free.push_back(std::move(block));
+      }
+    }
+  }
+
+  void AddRows(const Block& block) {
+    const char* at = block.data.get();
+    const char* const end = at + block.used;
+    while (at < end) {
+      Head head;
+      std::memcpy(&head, at, sizeof(Head));
+      at += sizeof(Head);
+      std::string_view texts[kTexts];
+      for (std::size_t i = 0; i < kTexts; ++i) {
+        texts[i] = std::string_view(at, head.lengths[i]);
+        at += head.lengths[i];
+      }
+      std::optional<double> numbers[kNumbers];
+      for (std::size_t i = 0; i < kNumbers; ++i)
+        if (head.flags & (1u << i)) numbers[i] = head.numbers[i];
+      zejob::DecisionView d;
+      d.status = texts[0];
+      d.area = texts[1];
+      d.object = texts[2];
+      d.attribute = texts[3];
+      d.oldValue = texts[4];
+      d.newValue = texts[5];
+      d.oldUnits = texts[6];
+      d.units = texts[7];
+      d.currency = texts[8];
+      d.note = texts[9];
+      d.oldNumber = numbers[0];
+      d.newNumber = numbers[1];
+      d.lawValue = numbers[2];
+      d.limit = numbers[3];
+      d.exponent = numbers[4];
+      d.cost = (head.flags & kCost) != 0;
+      m_table.Add(d);
+    }
+  }
+
+  DecisionTable& m_table;
+  // The rows' thread's own.
+  Block m_block;
+  char* m_next = nullptr;
+  char* m_end = nullptr;
+  // Shared, under the mutex.
+  std::mutex m_mutex;
+  std::condition_variable m_ready;
+  std::deque<Block> m_full;
+  std::vector<Block> m_free;
+  bool m_done = false;
+  // The table's thread's own until it has ended.
+  std::exception_ptr m_error;
+  std::atomic<bool> m_failed{false};
+  std::thread m_thread;
+};
+
 py::tuple DecisionTuple(const zejob::Decision& d) {
   return py::make_tuple(Text(d.area), Text(d.object), Text(d.attribute), Text(d.oldValue),
                         Text(d.newValue), Text(d.units), Text(d.currency), Text(d.status),
@@ -590,12 +785,16 @@ class Callbacks {
         m_progress(std::move(progress)) {}
 
   // The table takes each decision, without the GIL, as the library makes
-  // its row while the pass goes on: in place, with no copy of the row and
-  // no thread of its own, which on a busy machine cost more than the
-  // table's own work.
-  zejob::Sinks Sinks(DecisionTable& table) {
+  // its row while the pass goes on: through `records` where there is one
+  // (the rows' thread only copies the row's bytes), or in place.
+  zejob::Sinks Sinks(DecisionTable& table, RowRecords* records) {
     zejob::Sinks sinks;
-    sinks.decisionView = [&table](const zejob::DecisionView& decision) { table.Add(decision); };
+    if (records)
+      sinks.decisionView = [records](const zejob::DecisionView& decision) {
+        records->Add(decision);
+      };
+    else
+      sinks.decisionView = [&table](const zejob::DecisionView& decision) { table.Add(decision); };
     if (!m_message.is_none()) {
       sinks.message = [this](std::string_view message) { Tell(message); };
       sinks.note = [this](std::string_view line) { Tell(line); };
@@ -748,8 +947,18 @@ Job RunJob(const std::string& project, const std::string& rules, std::optional<d
     // inside the library.
     py::gil_scoped_release release;
     Freer().Wait();
-    result = zejob::Run(description, callbacks.Sinks(*table));
+    // With one CPU, or no thread to be had, the rows go straight into the
+    // table.
+    std::optional<RowRecords> records;
+    if (process_cpu_count() > 1) {
+      try {
+        records.emplace(*table);
+      } catch (const std::system_error&) {
+      }
+    }
+    result = zejob::Run(description, callbacks.Sinks(*table, records ? &*records : nullptr));
     Freer().Free(std::move(result.project));
+    if (records) records->Finish();
   }
   callbacks.RaiseKept();
   return Job{Outcome(result, description), std::move(table)};

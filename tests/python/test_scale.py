@@ -273,3 +273,36 @@ def test_progress_is_told_and_a_raising_callable_is_raised_after_the_job(plant, 
     with pytest.raises(KeyError, match="stop"):
         ze_scale.scale(plant, rules, 1.5, dry_run=True, output=tmp_path / "b", progress=stop)
     assert len(calls) == 1  # not called again once it raised
+
+
+def test_a_large_plant_s_table_is_its_change_table_row_for_row(plant, tmp_path, rules):
+    # Every component copied 100 times: some 26,000 rows, which the table
+    # takes in many pieces.
+    project = json.loads((plant / "project.json").read_text())
+    for area in project["areas"]:
+        copies = []
+        for n in range(100):
+            for component in area["components"]:
+                copy = json.loads(json.dumps(component))
+                copy["name"] = f"{component['name']} #{n}"
+                copies.append(copy)
+        area["components"] = copies
+    (plant / "project.json").write_text(json.dumps(project))
+
+    result = ze_scale.scale(plant, rules, 1.5, dry_run=True, output=tmp_path / "job")
+    with open(result.paths.changes, newline="") as table:
+        rows = list(csv.DictReader(table))
+    decisions = list(result.decisions)
+    assert len(rows) == len(decisions) > 20000
+    fields = ("area", "object", "attribute", "old_value", "new_value", "old_units", "units",
+              "currency", "status", "note")
+    assert [tuple(getattr(d, f) for f in fields) for d in decisions] == [
+        tuple(row[f] for f in fields) for row in rows]
+    assert [(d.law_value, d.limit) for d in decisions] == [
+        (number_or_none(row["law_value"]), number_or_none(row["limit"])) for row in rows]
+
+    frame = result.to_pandas()
+    assert list(frame.object) == [d.object for d in decisions]
+    assert list(frame.status) == [d.status for d in decisions]
+    assert [None if v != v else v for v in frame.new_value] == [d.new_number for d in decisions]
+    assert list(frame.cost) == [d.cost for d in decisions]
