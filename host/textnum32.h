@@ -97,10 +97,13 @@ int ffile_remove_dead(const char* folder, const char* prefix);
 // Writes all of `text` to the open file `fd`, going on after interrupted
 // and short writes. 0 on success, else the errno of the write that failed.
 int ffile_write_all(int fd, std::string_view text);
-// Writes all of `text` into the open file `fd` from byte `offset` on
-// (pwrite: the file's position is left alone, so that several threads can
-// write parts of one file at once). 0 on success, else the errno.
-int ffile_write_all_at(int fd, std::string_view text, long long offset);
+// Writes `count` texts one after another into the open file `fd` from
+// byte `offset` on, in as few calls as the system takes (pwritev; the
+// file's position is left alone, so that several threads can write parts
+// of one file at once), going on after interrupted and short writes. 0 on
+// success, else the errno of the write that failed.
+int ffile_write_parts_at(int fd, const std::string_view* parts, std::size_t count,
+                         long long offset);
 // Writes `text` as the whole of the file at `path` (made, or emptied
 // first). 0 on success, else the errno of what failed (the open, a write or
 // the close).

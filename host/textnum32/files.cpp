@@ -2,6 +2,7 @@
 // loop of reads, the one of writes and the syncs that every input, save
 // and output goes through.
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,15 +23,34 @@ int ffile_write_all(int fd, std::string_view text) {
   return 0;
 }
 
-int ffile_write_all_at(int fd, std::string_view text, long long offset) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::pwrite(fd, text.data() + written, text.size() - written,
-                               static_cast<off_t>(offset + static_cast<long long>(written)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    written += static_cast<std::size_t>(n);
+int ffile_write_parts_at(int fd, const std::string_view* parts, std::size_t count,
+                         long long offset) {
+  constexpr std::size_t kMostParts = 64;  // within any system's IOV_MAX
+  std::size_t first = 0;                  // the first part not written whole
+  std::size_t done = 0;                   // of which this much is written
+  while (first < count) {
+    iovec vectors[kMostParts];
+    std::size_t n = 0;
+    for (std::size_t i = first; i < count && n < kMostParts; ++i, ++n) {
+      const std::size_t skip = i == first ? done : 0;
+      vectors[n] = {const_cast<char*>(parts[i].data()) + skip, parts[i].size() - skip};
+    }
+    const ssize_t wrote = ::pwritev(fd, vectors, static_cast<int>(n), static_cast<off_t>(offset));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return errno;
+    if (wrote == 0) {
+      bool left = false;
+      for (std::size_t i = 0; i < n; ++i) left = left || vectors[i].iov_len > 0;
+      if (left) return ENOSPC;
+    }
+    offset += wrote;
+    auto rest = static_cast<std::size_t>(wrote);
+    while (first < count && rest >= parts[first].size() - done) {
+      rest -= parts[first].size() - done;
+      done = 0;
+      ++first;
+    }
+    done += rest;
   }
   return 0;
 }

@@ -169,7 +169,7 @@ class FileSink : public TextSink {
 // Where the pieces of a large document's text are made: each thread makes
 // one piece at a time, in the order of the file, into buffers of its own;
 // once the pieces before it are made (their sizes known), the piece's
-// place in the file is known and its thread writes it there (pwrite), while
+// place in the file is known and its thread writes it there (pwritev), while
 // others make and write theirs. A thread holds one piece at most, so that
 // about a piece a thread is held in memory. The first write that fails
 // stops the others.
@@ -214,12 +214,10 @@ class PieceFile {
       return true;
     }
     std::size_t Size() const { return m_size; }
-    int WriteAt(int fd, long long offset) const {
-      for (const std::string& buffer : m_full) {
-        if (const int error = ffile_write_all_at(fd, buffer, offset); error != 0) return error;
-        offset += static_cast<long long>(buffer.size());
-      }
-      return 0;
+    int WriteAt(int fd, long long offset) {
+      m_parts.clear();
+      for (const std::string& buffer : m_full) m_parts.emplace_back(buffer);
+      return ffile_write_parts_at(fd, m_parts.data(), m_parts.size(), offset);
     }
     void Clear() {
       for (std::string& buffer : m_full) m_spare.push_back(std::move(buffer));
@@ -236,6 +234,7 @@ class PieceFile {
     }
     std::vector<std::string> m_full;
     std::vector<std::string> m_spare;
+    std::vector<std::string_view> m_parts;
     std::size_t m_size = 0;
   };
 

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/test_support.h"
 #include "textnum32.h"
@@ -248,6 +251,25 @@ TEST(FileWrites, AreWholeAndFailuresTellTheirReason) {
   ::close(fd);
   EXPECT_EQ(zetest::ReadFile("whole.txt"), text);
   EXPECT_EQ(ffile_write_all(fd, "closed"), EBADF);
+
+  // Parts at an offset, more than one call takes, empty ones among them,
+  // beside what is there already.
+  std::vector<std::string> parts;
+  std::string joined;
+  for (int i = 0; i < 150; ++i) {
+    parts.push_back(i % 7 == 0 ? std::string()
+                               : std::string(i * 37, static_cast<char>('a' + i % 26)));
+    joined += parts.back();
+  }
+  const std::vector<std::string_view> views(parts.begin(), parts.end());
+  const int at = ::open("whole.txt", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(ffile_write_parts_at(at, views.data(), views.size(), 100), 0);
+  ::close(at);
+  EXPECT_TRUE(zetest::ReadFile("whole.txt") ==
+              text.substr(0, 100) + joined +
+                  text.substr(std::min(text.size(), 100 + joined.size())));
+  EXPECT_EQ(ffile_write_parts_at(at, views.data(), views.size(), 0), EBADF);
 
   // A whole file in one call replaces what was there.
   EXPECT_EQ(ffile_write_text("whole.txt", "short"), 0);
