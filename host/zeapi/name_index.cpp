@@ -54,7 +54,7 @@ std::ptrdiff_t NameIndex::Find(const Value& members, std::string_view name) cons
   // name finds: its position was what the lookup gave, and positions only
   // move in Build.
   if (m_lastFound >= 0 && static_cast<std::size_t>(m_lastFound) < members.size &&
-      text_equal(KeyAt(members, static_cast<std::size_t>(m_lastFound)), name)) {
+      KeyAt(members, static_cast<std::size_t>(m_lastFound)) == name) {
     return m_lastFound;
   }
   const std::ptrdiff_t found = Look(members, name);
