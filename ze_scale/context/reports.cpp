@@ -1,7 +1,7 @@
 // The report channel: records composed in m_szLine go to the scaling report
 // or the error report, and the error report can be listed in a dialog.
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,9 +25,10 @@ constexpr auto kControl = [] {
   return control;
 }();
 
-// Whether any of the eight bytes of `word` is below 0x20 (the end, a line
-// end, a tab or a control byte) or is DEL: such a word is read byte by byte.
-bool MayStop(std::uint64_t word) {
+// The bytes of `word` (their top bits) that may be below 0x20 (the end, a
+// line end, a tab or a control byte) or DEL: every such byte is marked, and
+// any byte above the first one marked may be marked too.
+std::uint64_t MayStop(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   const std::uint64_t del = word ^ (0x7F * kOnes);
@@ -35,27 +36,31 @@ bool MayStop(std::uint64_t word) {
 }
 
 // `line` is a text of the `room` bytes of its buffer: the end is looked for
-// eight bytes at a time while whole words of the buffer are left.
+// eight bytes at a time while whole words of the buffer are left, and only
+// the bytes marked in a word are looked at one by one.
 void PutRecord(const char* line, std::size_t room, std::FILE* stream) {
   // One pass finds the end or the first control byte.
   std::size_t size = 0;
-  for (;;) {
-    if (size + 8 <= room) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, line + size, 8);
-      if (!MayStop(word)) {
-        size += 8;
-        continue;
+  for (; size + 8 <= room; size += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, line + size, 8);
+    for (std::uint64_t marked = MayStop(word); marked != 0; marked &= marked - 1) {
+      const std::size_t at = size + static_cast<std::size_t>(std::countr_zero(marked)) / 8;
+      if (line[at] == '\0') {
+        fwrite_unlocked(line, 1, at, stream);
+        return;
       }
-    }
-    const std::size_t stop = std::min(size + 8, room);
-    for (; size < stop && line[size] != '\0'; ++size) {
-      if (kControl[static_cast<unsigned char>(line[size])]) {
+      if (kControl[static_cast<unsigned char>(line[at])]) {
         fputs_unlocked(text_escape_controls(line, true).c_str(), stream);
         return;
       }
     }
-    if (size < stop || size == room) break;
+  }
+  for (; size < room && line[size] != '\0'; ++size) {
+    if (kControl[static_cast<unsigned char>(line[size])]) {
+      fputs_unlocked(text_escape_controls(line, true).c_str(), stream);
+      return;
+    }
   }
   fwrite_unlocked(line, 1, size, stream);
 }
