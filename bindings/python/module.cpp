@@ -68,10 +68,11 @@ class Blocks {
   }
   T operator[](std::size_t at) const { return m_blocks[at / kBlock][at % kBlock]; }
   template <typename U>
-  void CopyTo(U* out) const {
+  U* CopyTo(U* out) const {
     const std::size_t count = size();
     for (std::size_t done = 0, i = 0; done < count; done += kBlock, ++i)
       out = std::copy_n(m_blocks[i].get(), std::min(kBlock, count - done), out);
+    return out;
   }
 
  private:
@@ -143,22 +144,32 @@ class ObjectCells {
   std::size_t m_count;
 };
 
-// Texts one after the other, each found by its number.
+// Texts one after the other, each found by its number. Where each ends
+// takes four bytes while the characters are fewer than 4 GiB, eight after.
 class TextList {
  public:
   void push_back(std::string_view text) {
     m_chars.insert(m_chars.end(), text.begin(), text.end());
-    m_ends.push_back(m_chars.size());
+    const std::size_t end = m_chars.size();
+    if (m_wideEnds.size() == 0 && end <= std::numeric_limits<std::uint32_t>::max())
+      m_ends.push_back(static_cast<std::uint32_t>(end));
+    else
+      m_wideEnds.push_back(end);
   }
   std::string_view operator[](std::size_t at) const {
-    const std::size_t begin = at == 0 ? 0 : m_ends[at - 1];
-    return std::string_view(m_chars.data() + begin, m_ends[at] - begin);
+    const std::size_t begin = at == 0 ? 0 : End(at - 1);
+    return std::string_view(m_chars.data() + begin, End(at) - begin);
   }
-  std::size_t size() const { return m_ends.size(); }
+  std::size_t size() const { return m_ends.size() + m_wideEnds.size(); }
 
  private:
+  std::size_t End(std::size_t at) const {
+    const std::size_t narrow = m_ends.size();
+    return at < narrow ? m_ends[at] : m_wideEnds[at - narrow];
+  }
   std::vector<char> m_chars;
-  Blocks<std::size_t> m_ends;
+  Blocks<std::uint32_t> m_ends;
+  Blocks<std::size_t> m_wideEnds;  // the texts after the first 4 GiB
 };
 
 // A column of texts that change seldom from row to row but do not repeat
@@ -170,30 +181,38 @@ class RunTexts {
     if (m_runs.size() == 0 || text != m_last) {
       m_runs.push_back(text);
       m_last = m_runs[m_runs.size() - 1];
+      m_starts.push_back(m_rows);
     }
-    m_runOf.push_back(static_cast<std::uint32_t>(m_runs.size() - 1));
+    ++m_rows;
   }
-  std::string_view at(std::size_t row) const { return m_runs[m_runOf[row]]; }
+  // The text of the last run that starts at `row` or before.
+  std::string_view at(std::size_t row) const {
+    std::size_t low = 0, high = m_starts.size();  // the run is in [low, high)
+    while (high - low > 1) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (m_starts[middle] <= row)
+        low = middle;
+      else
+        high = middle;
+    }
+    return m_runs[low];
+  }
 
   py::array ToArray() const {
-    const std::size_t rows = m_runOf.size();
-    auto [array, cells] = ObjectCells::NewArray(rows);
-    py::object text;
-    std::uint32_t run = std::numeric_limits<std::uint32_t>::max();
-    for (std::size_t row = 0; row < rows; ++row) {
-      if (m_runOf[row] != run) {
-        run = m_runOf[row];
-        text = Text(m_runs[run]);
-      }
-      ObjectCells::Put(cells + row, text);
+    auto [array, cells] = ObjectCells::NewArray(m_rows);
+    for (std::size_t run = 0, runs = m_starts.size(); run < runs; ++run) {
+      const py::object text = Text(m_runs[run]);
+      const std::size_t end = run + 1 < runs ? m_starts[run + 1] : m_rows;
+      for (std::size_t row = m_starts[run]; row < end; ++row) ObjectCells::Put(cells + row, text);
     }
     return array;
   }
 
  private:
   TextList m_runs;
-  std::string_view m_last;  // in m_runs, whose characters may move: taken again on each run
-  Blocks<std::uint32_t> m_runOf;
+  std::string_view m_last;       // in m_runs, whose characters may move: taken again on each run
+  Blocks<std::size_t> m_starts;  // each run's first row
+  std::size_t m_rows = 0;
 };
 
 // Texts that repeat, each given a number (its code) in the order first
@@ -267,9 +286,25 @@ class TextCodes {
 // distinct texts and each row's code. It becomes a pandas Categorical.
 class CodedTexts {
  public:
-  void Add(std::string_view text) { m_codes.push_back(m_texts.Code(text)); }
+  void Add(std::string_view text) {
+    const std::int32_t code = m_texts.Code(text);
+    // The rows' codes are kept as narrow as the codes so far allow: first
+    // in bytes, then from the first code past them in int16, then in int32.
+    if (m_codes16.size() == 0 && m_codes32.size() == 0 &&
+        code <= std::numeric_limits<std::int8_t>::max())
+      m_codes8.push_back(static_cast<std::int8_t>(code));
+    else if (m_codes32.size() == 0 && code <= std::numeric_limits<std::int16_t>::max())
+      m_codes16.push_back(static_cast<std::int16_t>(code));
+    else
+      m_codes32.push_back(code);
+  }
 
-  const std::string& at(std::size_t row) const { return m_texts[m_codes[row]]; }
+  const std::string& at(std::size_t row) const {
+    const std::size_t n8 = m_codes8.size(), n16 = m_codes16.size();
+    if (row < n8) return m_texts[m_codes8[row]];
+    if (row < n8 + n16) return m_texts[m_codes16[row - n8]];
+    return m_texts[m_codes32[row - n8 - n16]];
+  }
 
   py::object ToCategorical(const py::module_& pandas) const {
     py::list categories;
@@ -288,15 +323,18 @@ class CodedTexts {
   }
 
  private:
+  // The codes as C, which is as wide as the widest kept.
   template <typename C>
   py::array Codes() const {
-    auto codes = NewArray<C>(m_codes.size());
-    m_codes.CopyTo(codes.mutable_data());
+    auto codes = NewArray<C>(m_codes8.size() + m_codes16.size() + m_codes32.size());
+    m_codes32.CopyTo(m_codes16.CopyTo(m_codes8.CopyTo(codes.mutable_data())));
     return codes;
   }
 
   TextCodes m_texts;
-  Blocks<std::int32_t> m_codes;
+  Blocks<std::int8_t> m_codes8;    // the first rows'
+  Blocks<std::int16_t> m_codes16;  // the next
+  Blocks<std::int32_t> m_codes32;  // the rest
 };
 
 // A column of texts that only some rows have (a value that is not a

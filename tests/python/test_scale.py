@@ -276,15 +276,18 @@ def test_progress_is_told_and_a_raising_callable_is_raised_after_the_job(plant, 
 
 
 def test_a_large_plant_s_table_is_its_change_table_row_for_row(plant, tmp_path, rules):
-    # Every component copied 100 times: some 26,000 rows, which the table
-    # takes in many pieces.
+    # Every component copied 150 times: some 39,000 rows, which the table
+    # takes in many pieces. Each copy's labour hours are in units of its
+    # own, more than a byte's codes tell apart.
     project = json.loads((plant / "project.json").read_text())
     for area in project["areas"]:
         copies = []
-        for n in range(100):
+        for n in range(150):
             for component in area["components"]:
                 copy = json.loads(json.dumps(component))
                 copy["name"] = f"{component['name']} #{n}"
+                if "CpLaborHours" in copy["attributes"]:
+                    copy["attributes"]["CpLaborHours"]["units"] = f"HOURS{n}"
                 copies.append(copy)
         area["components"] = copies
     (plant / "project.json").write_text(json.dumps(project))
@@ -293,7 +296,7 @@ def test_a_large_plant_s_table_is_its_change_table_row_for_row(plant, tmp_path, 
     with open(result.paths.changes, newline="") as table:
         rows = list(csv.DictReader(table))
     decisions = list(result.decisions)
-    assert len(rows) == len(decisions) > 20000
+    assert len(rows) == len(decisions) > 30000
     fields = ("area", "object", "attribute", "old_value", "new_value", "old_units", "units",
               "currency", "status", "note")
     assert [tuple(getattr(d, f) for f in fields) for d in decisions] == [
@@ -304,5 +307,8 @@ def test_a_large_plant_s_table_is_its_change_table_row_for_row(plant, tmp_path, 
     frame = result.to_pandas()
     assert list(frame.object) == [d.object for d in decisions]
     assert list(frame.status) == [d.status for d in decisions]
+    assert len(frame.units.cat.categories) > 150
+    for column in ("units", "old_units"):
+        assert list(frame[column]) == [getattr(d, column) for d in decisions], column
     assert [None if v != v else v for v in frame.new_value] == [d.new_number for d in decisions]
     assert list(frame.cost) == [d.cost for d in decisions]
