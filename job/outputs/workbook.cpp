@@ -343,16 +343,17 @@ std::string CurrencyFormat(const std::string& currency) {
   return name.empty() ? "#,##0.00" : "#,##0.00 \"" + AsUtf8(name) + "\"";
 }
 
-// A text as an XML attribute's value.
-std::string Attribute(const std::string& text) {
+// A text as an XML attribute's value: character data with its quotes
+// escaped (the runs between them go whole, so that a character of several
+// bytes stays the one character).
+std::string Attribute(std::string_view text) {
   std::string out;
-  for (char c : text) {
-    if (c == '"') {
-      out += "&quot;";
-    } else {
-      PutXmlText(out, std::string_view(&c, 1));
-    }
+  for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+    PutXmlText(out, text.substr(0, quote));
+    out += "&quot;";
+    text.remove_prefix(quote + 1);
   }
+  PutXmlText(out, text);
   return out;
 }
 

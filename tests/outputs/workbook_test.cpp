@@ -108,6 +108,19 @@ TEST(Workbook, SummaryHeldNotReachedAndRunSheets) {
   EXPECT_EQ(run["counts.scaled"], Json::parse(R"(["n", 4])"));
 }
 
+TEST(Workbook, CurrencyFormatsKeepTheCurrencysCharacters) {
+  const auto folder = Folder();
+  auto result = SmallResult();
+  result.totals = {{"project", "CpTotalCost", "\xE2\x82\xAC", 200, 300},
+                   {"project", "CpTotalCost", "K\xC4\x8D", 1, 2}};
+  std::string fault;
+  ASSERT_TRUE(zejob::WriteWorkbook(folder / "job.xlsx", result, &fault)) << fault;
+  const Json summary = ReadBack(folder / "job.xlsx")[0]["rows"];
+  ASSERT_GE(summary.size(), 2u);
+  EXPECT_EQ(summary[summary.size() - 2][4][3], "#,##0.00 \"\xE2\x82\xAC\"");
+  EXPECT_EQ(summary.back()[4][3], "#,##0.00 \"K\xC4\x8D\"");
+}
+
 TEST(Workbook, RowsBeyondASheetGoOnToTheNextChangesSheet) {
   const auto folder = Folder();
   auto result = SmallResult();
