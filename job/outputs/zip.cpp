@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
+
+#include "textnum32.h"
 
 namespace zejob {
 
@@ -270,34 +271,17 @@ void ZipWriter::Emit(const void* data, std::size_t size) {
   m_offset += size;
   if (size < kBuffer) {
     m_buffer.append(bytes, size);
-    return;
-  }
-  while (size > 0 && !m_failed) {
-    const ssize_t wrote = ::write(m_fd, bytes, size);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      m_failed = true;
-      break;
-    }
-    bytes += wrote;
-    size -= static_cast<std::size_t>(wrote);
+  } else {
+    Write(std::string_view(bytes, size));
   }
 }
 
+void ZipWriter::Write(std::string_view bytes) {
+  if (!m_failed && (m_fd < 0 || ffile_write_all(m_fd, bytes) != 0)) m_failed = true;
+}
+
 void ZipWriter::Flush() {
-  const char* bytes = m_buffer.data();
-  std::size_t size = m_buffer.size();
-  while (size > 0 && !m_failed && m_fd >= 0) {
-    const ssize_t wrote = ::write(m_fd, bytes, size);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      m_failed = true;
-      break;
-    }
-    bytes += wrote;
-    size -= static_cast<std::size_t>(wrote);
-  }
-  if (m_fd < 0) m_failed = true;
+  Write(m_buffer);
   m_buffer.clear();
 }
 
@@ -308,8 +292,9 @@ void ZipWriter::Patch(std::uint64_t at, const std::string& bytes) {
     m_buffer.replace(static_cast<std::size_t>(at - buffered), bytes.size(), bytes);
     return;
   }
-  if (m_fd < 0 || ::pwrite(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) !=
-                      static_cast<ssize_t>(bytes.size())) {
+  const std::string_view part(bytes);
+  if (!m_failed &&
+      (m_fd < 0 || ffile_write_parts_at(m_fd, &part, 1, static_cast<long long>(at)) != 0)) {
     m_failed = true;
   }
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -73,11 +74,13 @@ class ZipWriter {
   void Compress(Deflater& deflater, Piece& piece);
   void Queue(std::unique_ptr<Piece> piece);
   void Work();
-  // Writes the pieces at the front that are done; with `wait`, first waits
+  // Writes the pieces at the front that are done, waiting for each in turn
   // until no more than `room` are left unwritten.
   void WriteDone(std::size_t room);
   void WritePiece(Piece& piece);
   void Emit(const void* data, std::size_t size);
+  // Writes `bytes` at the file's end; once a write fails, none is tried.
+  void Write(std::string_view bytes);
   void Flush();
   void Patch(std::uint64_t at, const std::string& bytes);
 
