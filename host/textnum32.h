@@ -180,6 +180,31 @@ constexpr std::uint64_t FoldedWord(std::uint64_t word) {
   return word | (((fromA ^ beyondZ) & ~word & kHigh) >> 2);
 }
 
+// The hash of text_hash and text_hash_nocase: each eight bytes, taken by
+// `word` (as they are, or case-folded), are mixed in, and the last bits are
+// mixed from all of them, so that the low bits, which pick a table's slot,
+// tell texts apart.
+template <typename Word>
+inline std::size_t HashWords(std::string_view text, Word word) {
+  constexpr std::uint64_t kPrime = 0x9e3779b97f4a7c15ull;
+  std::uint64_t hash = text.size() * kPrime;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, text.data() + i, 8);
+    hash = (hash ^ word(bytes)) * kPrime;
+    hash ^= hash >> 29;
+  }
+  if (i < text.size()) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, text.data() + i, text.size() - i);
+    hash = (hash ^ word(bytes)) * kPrime;
+  }
+  hash ^= hash >> 32;
+  hash *= 0xd6e8feb86659fd93ull;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
 }  // namespace textnum_detail
 
 // True when `a` and `b` are equal without regard to ASCII letter case. Names
@@ -212,23 +237,8 @@ inline bool text_equal_nocase(std::string_view a, std::string_view b) {
 // text_equal_nocase finds equal hash alike. The low bits, which pick a
 // table's slot, are mixed from all of them.
 inline std::size_t text_hash_nocase(std::string_view text) {
-  constexpr std::uint64_t kPrime = 0x9e3779b97f4a7c15ull;
-  std::uint64_t hash = text.size() * kPrime;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, 8);
-    hash = (hash ^ textnum_detail::FoldedWord(word)) * kPrime;
-    hash ^= hash >> 29;
-  }
-  if (i < text.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, text.size() - i);
-    hash = (hash ^ textnum_detail::FoldedWord(word)) * kPrime;
-  }
-  hash ^= hash >> 32;
-  hash *= 0xd6e8feb86659fd93ull;
-  return static_cast<std::size_t>(hash ^ (hash >> 29));
+  return textnum_detail::HashWords(
+      text, [](std::uint64_t word) { return textnum_detail::FoldedWord(word); });
 }
 
 // The same two for texts told apart byte for byte (the texts a page or a
@@ -253,23 +263,7 @@ inline bool text_equal(std::string_view a, std::string_view b) {
 }
 
 inline std::size_t text_hash(std::string_view text) {
-  constexpr std::uint64_t kPrime = 0x9e3779b97f4a7c15ull;
-  std::uint64_t hash = text.size() * kPrime;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, 8);
-    hash = (hash ^ word) * kPrime;
-    hash ^= hash >> 29;
-  }
-  if (i < text.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, text.size() - i);
-    hash = (hash ^ word) * kPrime;
-  }
-  hash ^= hash >> 32;
-  hash *= 0xd6e8feb86659fd93ull;
-  return static_cast<std::size_t>(hash ^ (hash >> 29));
+  return textnum_detail::HashWords(text, [](std::uint64_t word) { return word; });
 }
 
 struct TextNoCaseHash {
