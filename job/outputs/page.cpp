@@ -677,7 +677,9 @@ void PageWriter::Add(const DecisionView& row) {
   *out++ = ']';
   m_used = static_cast<std::size_t>(out - m_rows.data());
   if (m_count == kStaticRows + 1) Begin();
-  if (m_fd >= 0 && m_used >= kBufferSize) Flush();
+  // Once begun, the rows go a megabyte at a time, and none are kept where
+  // the file could not be made or written (the page is told as not written).
+  if (m_count > kStaticRows && m_used >= kBufferSize) Flush();
 }
 
 void PageWriter::Begin() {
