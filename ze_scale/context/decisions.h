@@ -15,11 +15,13 @@ namespace zescale {
 inline bool Observed(const CzeScale& ctx) { return ctx.m_pObserver != nullptr; }
 
 // The object whose values the module decides at the moment, as decisions
-// name it.
+// name it. The area and the component are their objects' names, which stay
+// where they are while the project is open (a place is copied for every
+// object and bulk the pass opens).
 struct Place {
   ZeObjectKind kind = ZeObjectKind::kComponent;
-  std::string area;
-  std::string component;
+  std::string_view area;
+  std::string_view component;
   std::string name;
 };
 

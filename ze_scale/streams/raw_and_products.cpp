@@ -33,8 +33,8 @@ void ScaleEntries(CzeScale& ctx, CzeProjectStreamsConfig& config, const char* ki
     zescale::DecisionValue before;
     if (place) {
       place->kind = objectKind;
-      place->area.clear();
-      place->component.clear();
+      place->area = {};
+      place->component = {};
       place->name = name.Str();
       before.Read(*entry, "Rate");
     }

@@ -109,8 +109,8 @@ int CzeScale::ScaleOneStream(CzeObject* object, double factor) {
   if (place) {
     const bool caseObject = dynamic_cast<CzeSimCaseObject*>(object) != nullptr;
     place->kind = caseObject ? ZeObjectKind::kSimulatorObject : ZeObjectKind::kStream;
-    place->area.clear();
-    place->component.clear();
+    place->area = {};
+    place->component = {};
     place->name = caseObject ? std::string(kSimCaseName) + " / " : std::string();
     place->name += object->ObjectName();
   }

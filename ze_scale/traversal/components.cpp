@@ -73,7 +73,8 @@ int CzeScale::ScaleOneComponent(CzeProjectObject& component, double factor) {
   zescale::PlaceScope place(*this);
   if (place) {
     place->kind = ZeObjectKind::kComponent;
-    place->component = place->name = objectName;
+    place->component = objectName;
+    place->name = objectName;
   }
   // The item type code as the component's name gives it, before a cost-known
   // code is replaced for the lookup.

@@ -121,8 +121,9 @@ bool ScaleArea(CzeScale& ctx, const CzeString& name, double factor, bool perArea
   zescale::PlaceScope place(ctx);
   if (place) {
     place->kind = ZeObjectKind::kArea;
-    place->area = place->name = area.ObjectName();
-    place->component.clear();
+    place->area = area.ObjectName();
+    place->name = area.ObjectName();
+    place->component = {};
   }
 
   // An area's name begins with an eight-character prefix ("AREA    "),
