@@ -49,7 +49,7 @@ void CheckCardLimits(CzeScale& ctx, const char* key, const char* message, double
     // then names.
     PlaceScope place(ctx);
     place->kind = ZeObjectKind::kCardList;
-    place->name.clear();
+    place->name = {};
     DecisionValue before;
     before.SetNumber(original, "");
     DecisionValue after;
@@ -153,7 +153,7 @@ int ApplyCardRule(CzeScale& ctx, const char* oldCard, char* newCard, double fact
     // width change nothing.
     PlaceScope place(ctx);
     place->kind = ZeObjectKind::kCardList;
-    place->name.clear();
+    place->name = {};
     DecisionValue before;
     before.SetText(oldCard);
     DecisionValue after;

@@ -17,10 +17,14 @@ thread_local Place* t_place = nullptr;
 
 void PlaceScope::Enter() {
   m_previous = t_place;
+  m_place.emplace();
   if (m_previous) {
-    m_place.emplace(*m_previous);
-  } else {
-    m_place.emplace();
+    // The views only: the room of a name made before stays with the place
+    // that made it, which outlives this one.
+    m_place->kind = m_previous->kind;
+    m_place->area = m_previous->area;
+    m_place->component = m_previous->component;
+    m_place->name = m_previous->name;
   }
   t_place = &*m_place;
 }

@@ -15,14 +15,18 @@ namespace zescale {
 inline bool Observed(const CzeScale& ctx) { return ctx.m_pObserver != nullptr; }
 
 // The object whose values the module decides at the moment, as decisions
-// name it. The area and the component are their objects' names, which stay
-// where they are while the project is open (a place is copied for every
-// object and bulk the pass opens).
+// name it. Its names are views: of objects' names, which stay where they are
+// while the project is open, or of a name made for a place (a bulk's, a
+// stream's), kept by the place that made it while the places within it
+// live. A place is copied for every object and bulk the pass opens.
 struct Place {
   ZeObjectKind kind = ZeObjectKind::kComponent;
   std::string_view area;
   std::string_view component;
-  std::string name;
+  std::string_view name;
+  std::string made;  // the room of a name made here; not copied
+  // Makes `made` the name.
+  void NameMade() { name = made; }
 };
 
 // Puts a place in force on this thread while it lives (the one before comes

@@ -41,8 +41,9 @@ void ScaleBulkSet(CzeScale& ctx, const char* section, CzeValueObject* component,
     zescale::PlaceScope place(ctx);
     if (place) {
       place->kind = ZeObjectKind::kBulk;
-      place->name.assign(component->ObjectName()).append(" / ").append(section).append(" ");
-      place->name += name.Str();
+      place->made.assign(component->ObjectName()).append(" / ").append(section).append(" ");
+      place->made += name.Str();
+      place->NameMade();
     }
     ctx.UpdateComponent(section, entry.get(), factor);
     entry->Commit();
@@ -58,7 +59,8 @@ void ScaleSingleBulk(CzeScale& ctx, const char* section, CzeValueObject* compone
   zescale::PlaceScope place(ctx);
   if (place) {
     place->kind = ZeObjectKind::kBulk;
-    place->name.assign(component->ObjectName()).append(" / ").append(section);
+    place->made.assign(component->ObjectName()).append(" / ").append(section);
+    place->NameMade();
   }
   zescale::ComposedLine(ctx) << "\n|" << std::string_view(section) << "|"
                              << static_cast<int>(bulkId) << "\n";

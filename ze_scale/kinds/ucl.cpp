@@ -35,8 +35,9 @@ int CzeScale::UpdateLIBComponent(const char* section, CzeValueObject* component,
     zescale::PlaceScope place(*this);
     if (place) {
       place->kind = ZeObjectKind::kEntry;
-      place->name.assign(component->ObjectName()).append(" / ");
-      place->name += entryName.Str();
+      place->made.assign(component->ObjectName()).append(" / ");
+      place->made += entryName.Str();
+      place->NameMade();
     }
     zescale::ComposedLine(*this) << "Scaling UCL: " << std::string_view(component->ObjectName());
     status_write(zescale::ProgressNow(), 3, m_szLine);

@@ -35,7 +35,8 @@ void ScaleEntries(CzeScale& ctx, CzeProjectStreamsConfig& config, const char* ki
       place->kind = objectKind;
       place->area = {};
       place->component = {};
-      place->name = name.Str();
+      place->made = name.Str();
+      place->NameMade();
       before.Read(*entry, "Rate");
     }
     double rate = 0;

@@ -111,8 +111,9 @@ int CzeScale::ScaleOneStream(CzeObject* object, double factor) {
     place->kind = caseObject ? ZeObjectKind::kSimulatorObject : ZeObjectKind::kStream;
     place->area = {};
     place->component = {};
-    place->name = caseObject ? std::string(kSimCaseName) + " / " : std::string();
-    place->name += object->ObjectName();
+    place->made = caseObject ? std::string(kSimCaseName) + " / " : std::string();
+    place->made += object->ObjectName();
+    place->NameMade();
   }
   if (auto* values = dynamic_cast<CzeValueObject*>(object)) {
     for (const char* name : kMassFlows) {
