@@ -6,7 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,7 +36,8 @@ class TellConversion {
  public:
   TellConversion(CzeScale& ctx, CzeValueObject* object, const char* name)
       : m_ctx(ctx), m_object(object), m_name(name) {
-    if (zescale::Observed(ctx)) m_before = zescale::ReadDecisionValue(*object, name);
+    // In place: most objects have none of the attributes converted here.
+    if (zescale::Observed(ctx)) m_before.emplace().Read(*object, name);
   }
   ~TellConversion() {
     if (!m_before || !m_before->Value().present) return;
@@ -71,7 +72,7 @@ class TellConversion {
   CzeScale& m_ctx;
   CzeValueObject* m_object;
   const char* m_name;
-  std::unique_ptr<zescale::DecisionValue> m_before;  // only while an observer listens
+  std::optional<zescale::DecisionValue> m_before;  // only while an observer listens
   std::string m_fromUnits, m_toUnits;
 };
 
