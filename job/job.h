@@ -141,6 +141,34 @@ struct DecisionView {
   bool cost = false;
 };
 
+// The decision's texts as views into it, for as long as it lives.
+inline DecisionView ViewOf(const Decision& decision) {
+  return {decision.status,   decision.area,     decision.object,    decision.attribute,
+          decision.oldValue, decision.newValue, decision.oldNumber, decision.newNumber,
+          decision.oldUnits, decision.units,    decision.currency,  decision.lawValue,
+          decision.limit,    decision.exponent, decision.note,      decision.cost};
+}
+
+// The view's texts copied into `decision`, whose strings keep their room.
+inline void CopyInto(Decision& decision, const DecisionView& view) {
+  decision.status = view.status;
+  decision.area = view.area;
+  decision.object = view.object;
+  decision.attribute = view.attribute;
+  decision.oldValue = view.oldValue;
+  decision.newValue = view.newValue;
+  decision.oldNumber = view.oldNumber;
+  decision.newNumber = view.newNumber;
+  decision.oldUnits = view.oldUnits;
+  decision.units = view.units;
+  decision.currency = view.currency;
+  decision.lawValue = view.lawValue;
+  decision.limit = view.limit;
+  decision.exponent = view.exponent;
+  decision.note = view.note;
+  decision.cost = view.cost;
+}
+
 // One line of the area table: an area the job visited, or "project".
 struct AreaRow {
   std::string area;

@@ -50,59 +50,130 @@ zejob::DecisionView ViewOf(const ChangeRow& row) {
           row.cost};
 }
 
+void RowBlock::Add(const ChangeRow& row) {
+  Row& kept = m_rows.emplace_back();
+  kept.status = StatusName(row.status);
+  kept.begin = static_cast<std::uint32_t>(m_texts.size());
+  int i = 0;
+  for (const std::string* text :
+       {&row.area, &row.object, &row.attribute, &row.oldValue, &row.newValue, &row.oldUnits,
+        &row.units, &row.currency, &row.note}) {
+    m_texts += *text;
+    kept.ends[i++] = static_cast<std::uint32_t>(m_texts.size());
+  }
+  kept.oldNumber = row.oldNumber;
+  kept.newNumber = row.newNumber;
+  kept.lawValue = row.lawValue;
+  kept.limit = row.limit;
+  kept.exponent = row.exponent;
+  kept.cost = row.cost;
+}
+
+zejob::DecisionView RowBlock::operator[](std::size_t i) const {
+  const Row& row = m_rows[i];
+  std::string_view texts[kTexts];
+  std::uint32_t begin = row.begin;
+  for (int t = 0; t < kTexts; ++t) {
+    texts[t] = std::string_view(m_texts).substr(begin, row.ends[t] - begin);
+    begin = row.ends[t];
+  }
+  return {row.status,    texts[0],      texts[1], texts[2], texts[3], texts[4],
+          row.oldNumber, row.newNumber, texts[5], texts[6], texts[7], row.lawValue,
+          row.limit,     row.exponent,  texts[8], row.cost};
+}
+
+RowFeed::Lane::Lane(Output given)
+    : output(std::move(given)),
+      handoff(kFeedAhead, [this](Handed& handed) { Take(*handed.block); }) {
+  handoff.Start();
+}
+
+void RowFeed::Lane::Take(const RowBlock& block) {
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    if (output.takeView) {
+      output.takeView(block[i]);
+    } else {
+      zejob::CopyInto(row, block[i]);
+      output.take(row);
+    }
+  }
+}
+
+void RowFeed::Lane::TakeInline(const ChangeRow& given) {
+  if (output.takeView) {
+    output.takeView(ViewOf(given));
+    return;
+  }
+  FillDecision(row, given);
+  output.take(row);
+}
+
+RowFeed::RowFeed(std::vector<Output> outputs) {
+  for (auto& output : outputs) m_lanes.push_back(std::make_unique<Lane>(std::move(output)));
+}
+
 RowFeed::RowFeed(std::function<void(const zejob::Decision&)> take,
                  std::function<void(const zejob::DecisionView&)> takeView)
-    : m_take(std::move(take)),
-      m_takeView(std::move(takeView)),
-      m_handoff(kFeedAhead, [this](const Batch& batch) {
-        for (std::size_t i = 0; i < batch.count; ++i) m_take(batch.rows[i]);
-      }) {
-  m_handoff.Start();
-}
+    : RowFeed(std::vector<Output>{{std::move(take), std::move(takeView)}}) {}
 
 RowFeed::~RowFeed() = default;
 
 void RowFeed::Add(const ChangeRow& row) {
-  if (!m_handoff.Threaded()) {
-    if (m_takeView) {
-      m_takeView(ViewOf(row));
-      return;
+  bool threaded = false;
+  for (const auto& lane : m_lanes) {
+    if (lane->handoff.Threaded()) {
+      threaded = true;
+    } else {
+      lane->TakeInline(row);
     }
-    FillDecision(m_row, row);
-    m_take(m_row);
-    return;
   }
-  Batch& batch = m_handoff.Filling();
-  if (batch.count == batch.rows.size()) batch.rows.emplace_back();
-  FillDecision(batch.rows[batch.count++], row);
-  if (batch.count == kFeedBatch) {
-    m_handoff.Hand();
-    if (m_handoff.Stopped()) m_handoff.Finish();
+  if (!threaded) return;
+  if (!m_block) {
+    m_block = std::make_shared<RowBlock>();
+    m_block->Reserve(kFeedBatch, m_textsRoom);
+  }
+  m_block->Add(row);
+  if (m_block->size() == kFeedBatch) Hand();
+}
+
+void RowFeed::Hand() {
+  if (!m_block) return;
+  m_textsRoom = m_block->TextsSize();
+  const std::shared_ptr<const RowBlock> block = std::move(m_block);
+  for (const auto& lane : m_lanes) {
+    if (!lane->handoff.Threaded()) continue;
+    lane->handoff.Filling().block = block;
+    lane->handoff.Hand();
+  }
+  for (const auto& lane : m_lanes) {
+    if (lane->handoff.Threaded() && lane->handoff.Stopped()) lane->handoff.Finish();
   }
 }
 
-void RowFeed::Finish() { m_handoff.Finish(); }
+void RowFeed::Finish() {
+  Hand();
+  for (const auto& lane : m_lanes) lane->handoff.Finish();
+}
 
 JobOutputs::JobOutputs(const JobInputs& inputs) {
+  std::vector<RowFeed::Output> outputs;
   if (inputs.htmlFile) {
     m_page.emplace(*inputs.htmlFile, inputs.projectName, inputs.scenarioName);
-    m_pageRows.emplace([this](const zejob::Decision& row) { m_page->Add(row); },
-                       [this](const zejob::DecisionView& row) { m_page->Add(row); });
+    outputs.push_back({nullptr, [this](const zejob::DecisionView& row) { m_page->Add(row); }});
   }
   if (inputs.xlsxFile) {
     m_workbook.emplace(*inputs.xlsxFile);
-    m_workbookRows.emplace([this](const zejob::Decision& row) { m_workbook->Add(row); });
+    outputs.push_back({nullptr, [this](const zejob::DecisionView& row) { m_workbook->Add(row); }});
   }
+  if (!outputs.empty()) m_rows.emplace(std::move(outputs));
 }
 
 void JobOutputs::Add(const ChangeRow& row) {
-  if (m_pageRows) m_pageRows->Add(row);
-  if (m_workbookRows) m_workbookRows->Add(row);
+  if (m_rows) m_rows->Add(row);
 }
 
 bool JobOutputs::Write(const zejob::Result& result, std::string* field, std::string* fault) {
-  if (m_pageRows) m_pageRows->Finish();
-  if (m_workbookRows) m_workbookRows->Finish();
+  if (m_rows) m_rows->Finish();
   if (m_page && !m_page->Write(result, fault)) {
     *field = "html";
     return false;

@@ -3,9 +3,12 @@
 // run record is.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch_handoff.h"
@@ -20,39 +23,87 @@ namespace zecli {
 void FillDecision(zejob::Decision& decision, const ChangeRow& row);
 zejob::DecisionView ViewOf(const ChangeRow& row);
 
-// The rows of the change table for one output, taken on a thread of its
-// own a batch at a time and in order, so that the rows are not held up by
-// how long the output takes over each; where no thread can be had (one CPU,
-// or none can be started) they are taken on the caller's, as views of the
-// caller's rows where the output takes views (`takeView`), with no copy.
+// A batch of the change table's rows made once, on the thread that makes the
+// rows, and then only read, by every output's thread at once: the rows'
+// texts one after another in one buffer, each row's numbers as they are.
+class RowBlock {
+ public:
+  // Room for `rows` rows and `texts` bytes of their texts.
+  void Reserve(std::size_t rows, std::size_t texts) {
+    m_rows.reserve(rows);
+    m_texts.reserve(texts);
+  }
+  void Add(const ChangeRow& row);
+  std::size_t size() const { return m_rows.size(); }
+  std::size_t TextsSize() const { return m_texts.size(); }
+  // The row's texts are views into the block, for as long as it lives.
+  zejob::DecisionView operator[](std::size_t i) const;
+
+ private:
+  static constexpr int kTexts = 9;  // the row's texts but its status
+  struct Row {
+    std::string_view status;  // a name of the system's own, not in the buffer
+    std::uint32_t begin = 0;  // of the row's first text in the buffer
+    std::uint32_t ends[kTexts] = {};
+    std::optional<double> oldNumber, newNumber, lawValue, limit, exponent;
+    bool cost = false;
+  };
+  std::string m_texts;
+  std::vector<Row> m_rows;
+};
+
+// The rows of the change table for one or more outputs, each taking them on
+// a thread of its own a batch at a time and in order, so that the rows are
+// not held up by how long an output takes over each. A batch is one
+// RowBlock shared by every output, freed once the last is done with it.
+// Where no thread can be had for an output (one CPU, or none can be
+// started) it takes the rows on the caller's thread, as views of the
+// caller's rows where it takes views, with no copy.
 class RowFeed {
  public:
+  // An output takes views (`takeView`) or, where it has none, Decisions of
+  // its own, copied on its thread.
+  struct Output {
+    std::function<void(const zejob::Decision&)> take;
+    std::function<void(const zejob::DecisionView&)> takeView;
+  };
+
+  explicit RowFeed(std::vector<Output> outputs);
   explicit RowFeed(std::function<void(const zejob::Decision&)> take,
                    std::function<void(const zejob::DecisionView&)> takeView = nullptr);
   ~RowFeed();
   RowFeed(const RowFeed&) = delete;
   RowFeed& operator=(const RowFeed&) = delete;
 
-  // What the output threw over a row is thrown here too, once a batch
-  // after it is handed (later rows are not taken), so that the caller stops.
+  // What an output threw over a row is thrown here too, once a batch after
+  // it is handed (later rows are not taken by it), so that the caller stops.
   void Add(const ChangeRow& row);
-  // Hands on what is left and waits until every row is taken; what the
-  // output threw over a row is thrown here.
+  // Hands on what is left and waits until every output has taken every
+  // row; what one threw is thrown here.
   void Finish();
 
  private:
-  // Rows kept for the thread; the rows past `count` keep their room.
-  struct Batch {
-    std::vector<zejob::Decision> rows;
-    std::size_t count = 0;
-    bool empty() const { return count == 0; }
-    void clear() { count = 0; }
+  struct Handed {
+    std::shared_ptr<const RowBlock> block;
+    bool empty() const { return !block; }
+    void clear() { block.reset(); }
+  };
+  struct Lane {
+    explicit Lane(Output output);
+    void Take(const RowBlock& block);
+    void TakeInline(const ChangeRow& row);
+
+    Output output;
+    zejob::Decision row;           // the last row, whose texts the next one reuses
+    BatchHandoff<Handed> handoff;  // last: its thread uses the rest
   };
 
-  std::function<void(const zejob::Decision&)> m_take;
-  std::function<void(const zejob::DecisionView&)> m_takeView;
-  zejob::Decision m_row;          // without a thread: the last row, whose texts the next one reuses
-  BatchHandoff<Batch> m_handoff;  // last: its thread uses the rest
+  // The block being filled to every threaded lane.
+  void Hand();
+
+  std::shared_ptr<RowBlock> m_block;  // being filled, where a lane has a thread
+  std::size_t m_textsRoom = 0;        // of the last block's buffer, for the next one
+  std::vector<std::unique_ptr<Lane>> m_lanes;
 };
 
 class JobOutputs {
@@ -71,9 +122,9 @@ class JobOutputs {
  private:
   std::optional<zejob::PageWriter> m_page;
   std::optional<zejob::WorkbookWriter> m_workbook;
-  // Each output takes its rows on a thread of its own. Last: they use the
+  // Each output takes its rows on a thread of its own. Last: it uses the
   // writers above.
-  std::optional<RowFeed> m_pageRows, m_workbookRows;
+  std::optional<RowFeed> m_rows;
 };
 
 }  // namespace zecli

@@ -599,32 +599,12 @@ PageWriter::~PageWriter() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-void PageWriter::Add(const Decision& row) {
-  Add(DecisionView{row.status, row.area, row.object, row.attribute, row.oldValue, row.newValue,
-                   row.oldNumber, row.newNumber, row.oldUnits, row.units, row.currency,
-                   row.lawValue, row.limit, row.exponent, row.note, row.cost});
-}
+void PageWriter::Add(const Decision& row) { Add(ViewOf(row)); }
 
 void PageWriter::Add(const DecisionView& row) {
   ++m_count;
   if (m_count <= kStaticRows) {
-    Decision& kept = m_first.emplace_back();
-    kept.status = row.status;
-    kept.area = row.area;
-    kept.object = row.object;
-    kept.attribute = row.attribute;
-    kept.oldValue = row.oldValue;
-    kept.newValue = row.newValue;
-    kept.oldNumber = row.oldNumber;
-    kept.newNumber = row.newNumber;
-    kept.oldUnits = row.oldUnits;
-    kept.units = row.units;
-    kept.currency = row.currency;
-    kept.lawValue = row.lawValue;
-    kept.limit = row.limit;
-    kept.exponent = row.exponent;
-    kept.note = row.note;
-    kept.cost = row.cost;
+    CopyInto(m_first.emplace_back(), row);
   } else if (m_count == kStaticRows + 1) {
     std::vector<Decision>().swap(m_first);
   }

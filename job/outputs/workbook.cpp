@@ -249,13 +249,13 @@ class ChangeRows {
  public:
   static constexpr int kTexts = 10;
 
-  void Add(const Decision& row) {
+  void Add(const DecisionView& row) {
     Record record;
     int i = 0;
-    for (const std::string* text :
-         {&row.area, &row.object, &row.attribute, &row.oldValue, &row.newValue, &row.oldUnits,
-          &row.units, &row.currency, &row.status, &row.note}) {
-      m_texts += *text;
+    for (const std::string_view text :
+         {row.area, row.object, row.attribute, row.oldValue, row.newValue, row.oldUnits, row.units,
+          row.currency, row.status, row.note}) {
+      m_texts += text;
       record.ends[i++] = m_texts.size();
     }
     const std::optional<double>* numbers[] = {&row.oldNumber, &row.newNumber, &row.lawValue,
@@ -473,7 +473,9 @@ WorkbookWriter::~WorkbookWriter() {
   if (!m_book->failed && !m_book->written) m_book->zip.Close();
 }
 
-void WorkbookWriter::Add(const Decision& row) {
+void WorkbookWriter::Add(const Decision& row) { Add(ViewOf(row)); }
+
+void WorkbookWriter::Add(const DecisionView& row) {
   Book& book = *m_book;
   if (book.failed) return;
   if (book.changes->Rows() + book.rows.Size() >= book.rowsPerSheet) {

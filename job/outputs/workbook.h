@@ -29,7 +29,9 @@ class WorkbookWriter {
   WorkbookWriter(const WorkbookWriter&) = delete;
   WorkbookWriter& operator=(const WorkbookWriter&) = delete;
 
-  // One row of the change table, in the order of the table.
+  // One row of the change table, in the order of the table; a view's texts
+  // need live only for the call.
+  void Add(const DecisionView& row);
   void Add(const Decision& row);
   // Writes the other sheets and closes the workbook. False with the fault,
   // naming the file, when it cannot be written.
