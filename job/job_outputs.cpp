@@ -1,5 +1,7 @@
 #include "job_outputs.h"
 
+#include <cstring>
+
 namespace zecli {
 
 namespace {
@@ -53,13 +55,20 @@ zejob::DecisionView ViewOf(const ChangeRow& row) {
 void RowBlock::Add(const ChangeRow& row) {
   Row& kept = m_rows.emplace_back();
   kept.status = StatusName(row.status);
-  kept.begin = static_cast<std::uint32_t>(m_texts.size());
-  int i = 0;
-  for (const std::string* text :
-       {&row.area, &row.object, &row.attribute, &row.oldValue, &row.newValue, &row.oldUnits,
-        &row.units, &row.currency, &row.note}) {
-    m_texts += *text;
-    kept.ends[i++] = static_cast<std::uint32_t>(m_texts.size());
+  const std::string* texts[kTexts] = {&row.area,     &row.object,   &row.attribute,
+                                      &row.oldValue, &row.newValue, &row.oldUnits,
+                                      &row.units,    &row.currency, &row.note};
+  std::size_t size = 0;
+  for (const std::string* text : texts) size += text->size();
+  // The row's texts at once, in room made once.
+  std::size_t at = m_texts.size();
+  kept.begin = at;
+  m_texts.resize(at + size);
+  char* out = m_texts.data();
+  for (int i = 0; i < kTexts; ++i) {
+    std::memcpy(out + at, texts[i]->data(), texts[i]->size());
+    at += texts[i]->size();
+    kept.ends[i] = at;
   }
   kept.oldNumber = row.oldNumber;
   kept.newNumber = row.newNumber;
@@ -72,7 +81,7 @@ void RowBlock::Add(const ChangeRow& row) {
 zejob::DecisionView RowBlock::operator[](std::size_t i) const {
   const Row& row = m_rows[i];
   std::string_view texts[kTexts];
-  std::uint32_t begin = row.begin;
+  std::size_t begin = row.begin;
   for (int t = 0; t < kTexts; ++t) {
     texts[t] = std::string_view(m_texts).substr(begin, row.ends[t] - begin);
     begin = row.ends[t];

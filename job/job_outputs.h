@@ -3,7 +3,6 @@
 // run record is.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,8 +42,8 @@ class RowBlock {
   static constexpr int kTexts = 9;  // the row's texts but its status
   struct Row {
     std::string_view status;  // a name of the system's own, not in the buffer
-    std::uint32_t begin = 0;  // of the row's first text in the buffer
-    std::uint32_t ends[kTexts] = {};
+    std::size_t begin = 0;    // of the row's first text in the buffer
+    std::size_t ends[kTexts] = {};
     std::optional<double> oldNumber, newNumber, lawValue, limit, exponent;
     bool cost = false;
   };
