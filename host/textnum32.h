@@ -289,6 +289,15 @@ void kill_point(const char* where);
 // `taskset` sets it), at least 1. Worker threads are counted from it.
 unsigned process_cpu_count();
 
+// Calls `each(part)` once for each part 0 to count - 1, on the calling
+// thread and on up to `mostHelpers` more (never more than the CPUs the
+// process may run on, less one, nor more than there are parts), each thread
+// taking the next part not yet taken; with no thread to be had, the calling
+// one takes them all. Once a call throws, no further part is begun; the
+// first exception is thrown here once every thread is done.
+void threads_each_part(std::size_t count, unsigned mostHelpers,
+                       const std::function<void(std::size_t part)>& each);
+
 // The number texts of the report lines are written for every value a job
 // visits: the common case, fewer than 2^53 with two or six decimals, is
 // inline; the rest goes to std::to_chars.

@@ -558,9 +558,9 @@ std::vector<ProjectCost> ProjectCosts(const CzeJsonValue& project,
     }
   }
   std::vector<PartCosts> read(parts.size());
-  SeeEachPart(parts.size(), kMostCostHelpers, [&](std::size_t p) {
+  threads_each_part(parts.size(), kMostCostHelpers, [&](std::size_t p) {
     const CostPart& part = parts[p];
-    const CzeJsonValue mine = project;
+    const CzeJsonValue mine = project;  // a view keeps what it read last: each part reads its own
     const CzeJsonValue area = mine.Find("areas")[part.area];
     if (part.own) {
       ForEachOwnCost(area, [&](std::string_view attribute, std::string_view currency,
@@ -612,7 +612,7 @@ void AddVisitedCosts(const ChangeTally& tally, const CzeJsonValue& project,
         parts.push_back({a, first, std::min(count, first + kCostPartObjects), {}});
       }
     }
-    SeeEachPart(parts.size(), kMostCostHelpers, [&](std::size_t p) {
+    threads_each_part(parts.size(), kMostCostHelpers, [&](std::size_t p) {
       Part& part = parts[p];
       const CzeJsonValue mine = project;
       const CzeJsonValue area = mine.Find("areas")[part.area];

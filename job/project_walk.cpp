@@ -1,10 +1,7 @@
 #include "project_walk.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <map>
-#include <thread>
 #include <unordered_map>
 
 #include "bulk_sections.h"
@@ -220,36 +217,6 @@ std::vector<WalkPart> WalkParts(const View& project, const AreaFactorOf& factorO
     } while (first < count);
   }
   return parts;
-}
-
-void SeeEachPart(std::size_t count, unsigned mostHelpers,
-                 const std::function<void(std::size_t part)>& see) {
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stop{false};
-  std::mutex faultLock;
-  std::exception_ptr fault;
-  const auto take = [&] {
-    try {
-      for (std::size_t p; !stop && (p = next++) < count;) see(p);
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(faultLock);
-      if (!fault) fault = std::current_exception();
-      stop = true;
-    }
-  };
-  const unsigned helpers = std::min(mostHelpers, process_cpu_count() - 1);
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (unsigned i = 0; i < helpers && i + 1 < count; ++i) {
-    try {
-      threads.emplace_back(take);
-    } catch (...) {
-      break;  // no thread, or no room for one: the threads there are take every part
-    }
-  }
-  take();
-  for (auto& thread : threads) thread.join();
-  if (fault) std::rethrow_exception(fault);
 }
 
 std::mutex& RulesFileLock() {

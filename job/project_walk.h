@@ -73,15 +73,6 @@ void WalkProjectPart(const View& project, const std::string& rules, const AreaFa
                      bool everySection, const std::function<void(const WalkedObject&)>& visit,
                      const WalkPart& part);
 
-// Calls `see` once for each of the parts 0 to count - 1, on the calling
-// thread and on up to `mostHelpers` more (never more than the CPUs the
-// process may run on, less one, nor more than there are parts), each thread
-// taking the next part not yet taken. Once a call throws, no further part
-// is begun; the first exception is thrown here once every thread is done.
-// A view keeps what it read last: each call reads through a copy of its own.
-void SeeEachPart(std::size_t count, unsigned mostHelpers,
-                 const std::function<void(std::size_t part)>& see);
-
 // keydata32 keeps what it found last: threads that read the rules file at
 // once hold this lock for each read.
 std::mutex& RulesFileLock();

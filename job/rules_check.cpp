@@ -229,8 +229,8 @@ std::vector<PartSeen> SeeParts(const View& project, const std::string& rules, co
     WalkProject(project, rules, everyArea, true, PartWalker(keys, areaSection, seen[0]));
     return seen;
   }
-  SeeEachPart(parts.size(), kMostHelpers, [&](std::size_t p) {
-    const View mine = project;
+  threads_each_part(parts.size(), kMostHelpers, [&](std::size_t p) {
+    const View mine = project;  // a view keeps what it read last: each part reads its own
     WalkProjectPart(mine, rules, everyArea, true, PartWalker(keys, areaSection, seen[p]), parts[p]);
   });
   return seen;

@@ -1,7 +1,12 @@
-// The CPUs a process may run on.
+// The CPUs a process may run on, and parts of a work shared out on them.
 #include <sched.h>
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "textnum32.h"
 
@@ -16,4 +21,33 @@ unsigned process_cpu_count() {
   // count of the machine is then the best there is.
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? hardware : 1;
+}
+
+void threads_each_part(std::size_t count, unsigned mostHelpers,
+                       const std::function<void(std::size_t part)>& each) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex faultLock;
+  std::exception_ptr fault;
+  const auto take = [&] {
+    try {
+      for (std::size_t p; !stop && (p = next++) < count;) each(p);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(faultLock);
+      if (!fault) fault = std::current_exception();
+      stop = true;
+    }
+  };
+  const unsigned helpers = std::min(mostHelpers, process_cpu_count() - 1);
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < helpers && i + 1 < count; ++i) {
+    try {
+      threads.emplace_back(take);
+    } catch (...) {
+      break;  // no thread, or no room for one: the threads there are take every part
+    }
+  }
+  take();
+  for (auto& thread : threads) thread.join();
+  if (fault) std::rethrow_exception(fault);
 }

@@ -1055,26 +1055,6 @@ ReadOutcome Read(Document& doc, std::string_view text, Value** root, Problem* pr
 
 namespace {
 
-// Calls each(i) for every i below `count`, on up to `threads` threads (this
-// one among them).
-template <typename Each>
-void OnThreads(std::size_t count, unsigned threads, Each each) {
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i; (i = next++) < count;) each(i);
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned i = 1; i < threads && i < count; ++i) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads: this one does the rest
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
-}
-
 // A bracket of the text that opens or closes a value inside `level`
 // others (3: a member of an area, 4: an element of an area's list).
 struct Bracket {
@@ -1217,7 +1197,8 @@ bool Outline(std::string_view text, unsigned threads, Pieces& pieces, std::strin
   stretches.emplace_back().begin = begin;
   stretches.back().end = text.size();
   if (stretches.size() < 2) return false;
-  OnThreads(stretches.size(), threads, [&](std::size_t i) { Scan(text, stretches[i], false); });
+  threads_each_part(stretches.size(), threads - 1,
+                    [&](std::size_t i) { Scan(text, stretches[i], false); });
   long depth = 0;
   for (Stretch& stretch : stretches) {
     if (stretch.endsInText) return false;  // no JSON: a line break in a text
@@ -1225,7 +1206,8 @@ bool Outline(std::string_view text, unsigned threads, Pieces& pieces, std::strin
     depth += stretch.change;
   }
   if (depth != 0) return false;
-  OnThreads(stretches.size(), threads, [&](std::size_t i) { Scan(text, stretches[i], true); });
+  threads_each_part(stretches.size(), threads - 1,
+                    [&](std::size_t i) { Scan(text, stretches[i], true); });
 
   struct List {
     std::size_t open = 0;

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "json_reader.h"
@@ -42,17 +40,8 @@ bool ReadInParts(int fd, std::size_t size, unsigned threads, std::string* text, 
   // The pages are backed on all the threads at once, so that the size's
   // fill of the text below (which no call skips) finds them in memory.
   const std::size_t part = (size / threads + 4095) / 4096 * 4096;
-  const auto each = [&](auto work) {
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) {
-      try {
-        helpers.emplace_back(work, i);
-      } catch (const std::system_error&) {
-        work(i);  // no thread: this one does it
-      }
-    }
-    work(0u);
-    for (std::thread& helper : helpers) helper.join();
+  const auto each = [&](const auto& work) {
+    threads_each_part(threads, threads - 1, [&](std::size_t i) { work(static_cast<unsigned>(i)); });
   };
   each([&](unsigned i) {
     const std::size_t from = std::min(size, i * part);

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
 #include "textnum32.h"
 
 namespace {
@@ -21,6 +29,37 @@ TEST(ProcessCpuCount, FollowsTheAffinityMask) {
   const unsigned pinned = process_cpu_count();
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
   EXPECT_EQ(pinned, 1u);
+}
+
+// Every part is taken once, on the threads there are; a part that throws
+// on a helper thread is thrown to the caller once every thread is done.
+TEST(ThreadsEachPart, TakesEveryPartOnceAndThrowsTheFirstFault) {
+  std::vector<std::atomic<int>> taken(1000);
+  std::mutex lock;
+  std::set<std::thread::id> threads;
+  threads_each_part(taken.size(), 3, [&](std::size_t part) {
+    ++taken[part];
+    const std::lock_guard<std::mutex> guard(lock);
+    threads.insert(std::this_thread::get_id());
+  });
+  for (const auto& count : taken) EXPECT_EQ(count, 1);
+  EXPECT_LE(threads.size(), std::min(4u, process_cpu_count()));
+
+  // The calling thread waits for a helper's fault (where there is a
+  // helper), which must reach it rather than end the process.
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> thrown{false};
+  const auto faulty = [&](std::size_t) {
+    if (std::this_thread::get_id() == caller && process_cpu_count() > 1) {
+      for (int i = 0; i < 5000 && !thrown; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (thrown) return;
+    }
+    thrown = true;
+    throw std::runtime_error("no room");
+  };
+  EXPECT_THROW(threads_each_part(64, 3, faulty), std::runtime_error);
 }
 
 }  // namespace
