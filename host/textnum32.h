@@ -112,6 +112,10 @@ int ffile_write_text(const char* path, std::string_view text);
 // replaced), going on after interrupted and short reads. 0 on success, else
 // the errno of what failed (the open or a read: EISDIR for a folder).
 int ffile_read_text(const char* path, std::string* text);
+// Reads the open file `fd` from its position to its end after what `text`
+// holds, going on after interrupted and short reads. 0 on success, else the
+// errno of the read that failed.
+int ffile_read_rest(int fd, std::string* text);
 // Syncs the file at `path` to the disk. 0 on success, else the errno.
 int ffile_sync(const char* path);
 // Syncs the folder at `path`, which makes what was created, renamed or

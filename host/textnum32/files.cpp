@@ -63,19 +63,22 @@ int ffile_write_text(const char* path, std::string_view text) {
   return error;
 }
 
-int ffile_read_text(const char* path, std::string* text) {
-  text->clear();
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = 0;
+int ffile_read_rest(int fd, std::string* text) {
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
     text->append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+int ffile_read_text(const char* path, std::string* text) {
+  text->clear();
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = ffile_read_rest(fd, text);
   ::close(fd);
   return error;
 }

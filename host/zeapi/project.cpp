@@ -91,14 +91,7 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* erro
       text->reserve(size + zemodel::kReadPadding);
       zemodel::Prefault(text->data(), text->capacity());
     }
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) reason = errno;
-      if (n <= 0) break;
-      text->append(buffer, static_cast<std::size_t>(n));
-    }
+    reason = ffile_read_rest(fd, text);
   }
   ::close(fd);
   if (reason != 0) *error = path + ": cannot be read: " + std::strerror(reason);
