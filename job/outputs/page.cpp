@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <map>
 
@@ -520,13 +522,14 @@ void PutStaticRow(std::string& out, const Decision& row) {
   out += "</tr>\n";
 }
 
-// Writes the text to the file; once a write fails, none is tried.
-void WriteOut(int fd, std::string_view text, bool& failed) {
-  if (!failed && (fd < 0 || ffile_write_all(fd, text) != 0)) failed = true;
+// Writes the text to the file; once a write fails (`error`, its errno),
+// none is tried.
+void WriteOut(int fd, std::string_view text, int& error) {
+  if (error == 0) error = fd < 0 ? EBADF : ffile_write_all(fd, text);
 }
 
-void WriteOut(int fd, std::string& text, bool& failed) {
-  WriteOut(fd, std::string_view(text), failed);
+void WriteOut(int fd, std::string& text, int& error) {
+  WriteOut(fd, std::string_view(text), error);
   text.clear();
 }
 
@@ -666,15 +669,16 @@ void PageWriter::Begin() {
   // The rows' data comes first in the page's body, before the summary that
   // the job's result gives at the end.
   m_fd = Create(m_file);
+  if (m_fd < 0) m_error = errno;
   std::string head;
   PutPageHead(head, m_title);
   head += "<script type=\"application/json\" id=\"change-data\">[\n";
-  WriteOut(m_fd, head, m_failed);
+  WriteOut(m_fd, head, m_error);
   Flush();
 }
 
 void PageWriter::Flush() {
-  WriteOut(m_fd, std::string_view(m_rows.data(), m_used), m_failed);
+  WriteOut(m_fd, std::string_view(m_rows.data(), m_used), m_error);
   m_used = 0;
 }
 
@@ -684,6 +688,7 @@ bool PageWriter::Write(const Result& result, std::string* fault) {
   text.reserve(1 << 16);
   if (inPage) {
     m_fd = Create(m_file);
+    if (m_fd < 0) m_error = errno;
     PutPageHead(text, m_title);
   } else {
     m_rows.resize(m_used);
@@ -730,17 +735,17 @@ bool PageWriter::Write(const Result& result, std::string* fault) {
   if (inPage) {
     for (const auto& row : m_first) {
       PutStaticRow(text, row);
-      if (text.size() >= kBufferSize) WriteOut(m_fd, text, m_failed);
+      if (text.size() >= kBufferSize) WriteOut(m_fd, text, m_error);
     }
   }
   text += "</tbody></table></section>\n<script>";
   text += kScript;
   text += "</script>\n</body></html>\n";
-  WriteOut(m_fd, text, m_failed);
-  const bool closed = m_fd >= 0 && ::close(m_fd) == 0;
+  WriteOut(m_fd, text, m_error);
+  if (m_fd >= 0 && ::close(m_fd) != 0 && m_error == 0) m_error = errno;
   m_fd = -1;
-  if (!closed || m_failed) {
-    *fault = m_file.string() + ": the page cannot be written";
+  if (m_error != 0) {
+    *fault = m_file.string() + ": the page cannot be written: " + std::strerror(m_error);
     return false;
   }
   return true;

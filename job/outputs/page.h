@@ -69,7 +69,7 @@ class PageWriter {
   std::string m_rows;      // the rows as the page's data, not yet in the file: its first
   std::size_t m_used = 0;  // m_used bytes (the rest is room for the next row)
   int m_fd = -1;           // the page's file, once begun
-  bool m_failed = false;
+  int m_error = 0;         // why the page cannot be written (errno), once it cannot
 };
 // The page of a result whose decisions were kept (Description::keepDecisions).
 bool WritePage(const std::filesystem::path& file, const Result& result, std::string* fault);

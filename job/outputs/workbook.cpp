@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -489,9 +490,13 @@ void WorkbookWriter::Add(const DecisionView& row) {
 
 bool WorkbookWriter::Write(const Result& result, std::string* fault) {
   Book& book = *m_book;
-  const std::string failure = book.file.string() + ": the workbook cannot be written";
+  const auto failure = [&] {
+    const int error = book.zip.Error();
+    return book.file.string() + ": the workbook cannot be written" +
+           (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
+  };
   if (book.failed || book.written) {
-    *fault = failure;
+    *fault = failure();
     return false;
   }
   book.written = true;
@@ -662,7 +667,7 @@ bool WorkbookWriter::Write(const Result& result, std::string* fault) {
   zip.End(std::move(xml));
 
   if (!zip.Close()) {
-    *fault = failure;
+    *fault = failure();
     return false;
   }
   return true;

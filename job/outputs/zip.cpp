@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "textnum32.h"
@@ -123,7 +124,7 @@ ZipWriter::~ZipWriter() {
 
 bool ZipWriter::Open(const std::filesystem::path& file) {
   m_fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (m_fd < 0) m_failed = true;
+  if (m_fd < 0) Fail(errno);
   return m_fd >= 0;
 }
 
@@ -277,7 +278,13 @@ void ZipWriter::Emit(const void* data, std::size_t size) {
 }
 
 void ZipWriter::Write(std::string_view bytes) {
-  if (!m_failed && (m_fd < 0 || ffile_write_all(m_fd, bytes) != 0)) m_failed = true;
+  if (!m_failed) Fail(m_fd < 0 ? EBADF : ffile_write_all(m_fd, bytes));
+}
+
+void ZipWriter::Fail(int error) {
+  if (error == 0) return;
+  if (!m_failed) m_error = error;
+  m_failed = true;
 }
 
 void ZipWriter::Flush() {
@@ -293,9 +300,8 @@ void ZipWriter::Patch(std::uint64_t at, const std::string& bytes) {
     return;
   }
   const std::string_view part(bytes);
-  if (!m_failed &&
-      (m_fd < 0 || ffile_write_parts_at(m_fd, &part, 1, static_cast<long long>(at)) != 0)) {
-    m_failed = true;
+  if (!m_failed) {
+    Fail(m_fd < 0 ? EBADF : ffile_write_parts_at(m_fd, &part, 1, static_cast<long long>(at)));
   }
 }
 
@@ -362,7 +368,7 @@ bool ZipWriter::Close() {
   Put16(out, 0);
   Emit(out.data(), out.size());
   Flush();
-  if (m_fd >= 0 && ::close(m_fd) != 0) m_failed = true;
+  if (m_fd >= 0 && ::close(m_fd) != 0) Fail(errno);
   m_fd = -1;
   return !m_failed;
 }

@@ -46,6 +46,9 @@ class ZipWriter {
   // Writes the central directory and closes the file; false when anything
   // could not be written (or compressed) since Open.
   bool Close();
+  // Why the file could not be made or written (the errno of the first call
+  // that failed); 0 when it was not, or only a compression failed.
+  int Error() const { return m_error; }
 
   // The compressing threads beside the caller for a process allowed `cpus`
   // CPUs: none on one, at most 4.
@@ -81,12 +84,15 @@ class ZipWriter {
   void Emit(const void* data, std::size_t size);
   // Writes `bytes` at the file's end; once a write fails, none is tried.
   void Write(std::string_view bytes);
+  // Tells that a call failed with `error` (nothing when 0).
+  void Fail(int error);
   void Flush();
   void Patch(std::uint64_t at, const std::string& bytes);
 
   int m_level;
   int m_fd = -1;
   bool m_failed = false;
+  int m_error = 0;             // the errno of the first call that failed, when it was a call
   std::uint64_t m_offset = 0;  // of the next byte written
   std::string m_buffer;        // bytes not yet written, from m_offset - size
   std::vector<Entry> m_entries;

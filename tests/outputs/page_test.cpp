@@ -217,11 +217,15 @@ TEST(Page, PageThatCannotBeWrittenNamesItsFile) {
     longer.decisions.push_back(longer.decisions[longer.decisions.size() % 8]);
   }
   const zejob::Result* results[] = {&small, &longer};
-  for (const fs::path& page : {folder / "missing" / "scale.html", fs::path("/dev/full")}) {
+  // Each names why, as the change table does.
+  const std::pair<fs::path, std::string> cases[] = {
+      {folder / "missing" / "scale.html", "No such file or directory"},
+      {"/dev/full", "No space left on device"}};
+  for (const auto& [page, why] : cases) {
     for (const zejob::Result* result : results) {
       std::string fault;
       EXPECT_FALSE(zejob::WritePage(page, *result, &fault)) << page;
-      EXPECT_EQ(fault, page.string() + ": the page cannot be written");
+      EXPECT_EQ(fault, page.string() + ": the page cannot be written: " + why);
     }
   }
 }

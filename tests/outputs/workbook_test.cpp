@@ -222,11 +222,11 @@ TEST(Workbook, WorkbookThatCannotBeWrittenNamesItsFile) {
   std::string fault;
   const fs::path file = folder / "missing" / "job.xlsx";
   EXPECT_FALSE(zejob::WriteWorkbook(file, SmallResult(), &fault));
-  EXPECT_EQ(fault, file.string() + ": the workbook cannot be written");
+  EXPECT_EQ(fault, file.string() + ": the workbook cannot be written: No such file or directory");
   // A file that takes no bytes (a full disk) fails too, once it is written.
   fault.clear();
   EXPECT_FALSE(zejob::WriteWorkbook("/dev/full", SmallResult(), &fault));
-  EXPECT_EQ(fault, "/dev/full: the workbook cannot be written");
+  EXPECT_EQ(fault, "/dev/full: the workbook cannot be written: No space left on device");
 }
 
 }  // namespace
