@@ -355,7 +355,7 @@ std::unique_ptr<Document> LoadDocument(std::string text, const std::string& name
   Problem problem;
   std::size_t offset = 0;
   ReadOutcome outcome = ReadOutcome::Read;
-  const LoadSplit split = SplitFor(doc->source.size());
+  const LoadSplit split = SplitFor(doc->source.size(), kLoadPieces);
   if (!ReadValuesFast(*doc, static_cast<bool>(readAgain), split)) {
     // What the fast reader made goes before the full reader reads the text.
     if (!TextAgain(*doc, readAgain, error)) return nullptr;

@@ -308,34 +308,20 @@ class PieceFile {
   int m_error = 0;
 };
 
-// How a document is best saved: a large one (as read: a file of a few
-// megabytes or more) on the CPUs the process may run on, in pieces of a
-// few hundred kilobytes, some thirty a thread so that the threads end
-// together; otherwise by one thread, written as it is made.
-// ZE_SAVE_PIECE_BYTES=n in the environment saves any document in pieces
-// of about n bytes, lists and objects of 4 elements or more cut (the tests
-// save small documents so, as a large one is saved).
+// How a document is best saved: as it was read (SplitFor, with
+// ZE_SAVE_PIECE_BYTES), lists and objects of 64 elements or more cut into
+// runs; in the pieces the setting asks for, of 4 or more (the tests save
+// small documents so, as a large one is saved).
 struct SaveSplit {
-  std::size_t pieceBytes = 0;  // 0: one thread
+  std::size_t pieceBytes = 0;  // 0: one thread, written as it is made
   std::uint32_t cutFrom = 0;
   unsigned threads = 1;
 };
 
 SaveSplit SaveSplitFor(const Document& doc) {
-  constexpr std::size_t kSplitFrom = 4 * 1024 * 1024;
-  constexpr std::size_t kLeastPiece = 256 * 1024;
-  constexpr std::uint32_t kCutFrom = 64;
-  constexpr unsigned kMostThreads = 16;
-  const unsigned threads = std::min(process_cpu_count(), kMostThreads);
-  if (const char* forced = std::getenv("ZE_SAVE_PIECE_BYTES")) {
-    char* end = nullptr;
-    const unsigned long long bytes = std::strtoull(forced, &end, 10);
-    if (end != forced && *end == '\0' && bytes > 0) {
-      return {static_cast<std::size_t>(bytes), 4, std::max(threads, 2u)};
-    }
-  }
-  if (threads < 2 || doc.sourceSize < kSplitFrom) return {};
-  return {std::max(kLeastPiece, doc.sourceSize / (threads * 32)), kCutFrom, threads};
+  const PieceSplit split = SplitFor(doc.sourceSize, kSavePieces);
+  if (split.pieceBytes == 0) return {};
+  return {split.pieceBytes, split.forced ? 4u : 64u, split.threads};
 }
 
 // The document's text into the file `fd`; false with errno when a write

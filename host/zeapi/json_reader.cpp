@@ -1280,25 +1280,6 @@ bool Outline(std::string_view text, unsigned threads, Pieces& pieces, std::strin
 
 }  // namespace
 
-LoadSplit SplitFor(std::size_t size) {
-  // Pieces of a few hundred kilobytes or more, some eight a thread, so
-  // that the threads end together; a file smaller than a few megabytes is
-  // read as fast by one.
-  constexpr std::size_t kSplitFrom = 4 * 1024 * 1024;
-  constexpr std::size_t kLeastPiece = 256 * 1024;
-  constexpr unsigned kMostThreads = 16;
-  const unsigned threads = std::min(process_cpu_count(), kMostThreads);
-  if (const char* forced = std::getenv("ZE_LOAD_PIECE_BYTES")) {
-    char* end = nullptr;
-    const unsigned long long bytes = std::strtoull(forced, &end, 10);
-    if (end != forced && *end == '\0' && bytes > 0) {
-      return {static_cast<std::size_t>(bytes), std::max(threads, 2u)};
-    }
-  }
-  if (threads < 2 || size < kSplitFrom) return {};
-  return {std::max(kLeastPiece, size / (threads * 32)), threads};
-}
-
 bool ReadValuesFast(Document& doc, bool letGo, const LoadSplit& split) {
   Output out{doc.arena, doc.store, doc.rawKeys, doc.rawTexts};
   if (split.pieceBytes == 0) {

@@ -32,18 +32,11 @@ ReadOutcome ReadValues(Document& doc, Problem* problem, std::size_t* offset);
 // no use, and ReadValues reads the text into another document and decides.
 // With `letGo`, the text read is given back to the system as the values
 // are made (doc.sourceGone then tells that it is no longer whole).
-// With `split`, a large text is read on several threads (the values are
-// those one thread makes).
-struct LoadSplit {
-  std::size_t pieceBytes = 0;  // 0: one thread reads the whole text
-  unsigned threads = 1;        // the reading thread among them
-};
+// With `split` (SplitFor with ZE_LOAD_PIECE_BYTES), a large text is read
+// on several threads, the reading thread among them (the values are those
+// one thread makes).
+using LoadSplit = PieceSplit;
 bool ReadValuesFast(Document& doc, bool letGo, const LoadSplit& split = {});
-// How a text of `size` bytes is best read: on the CPUs the process may run
-// on, once it is large enough to pay. ZE_LOAD_PIECE_BYTES=n in the
-// environment splits any text into pieces of about n bytes (the tests read
-// small texts so, as a large one is read).
-LoadSplit SplitFor(std::size_t size);
 
 // Reads another JSON text into values of the document; null when it is not
 // JSON or is refused.

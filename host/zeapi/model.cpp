@@ -1,9 +1,27 @@
 // Lookups of the in-memory model: children, components and templates.
 #include "model.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace zemodel {
+
+PieceSplit SplitFor(std::size_t size, const char* forced) {
+  constexpr std::size_t kSplitFrom = 4 * 1024 * 1024;
+  constexpr std::size_t kLeastPiece = 256 * 1024;
+  constexpr unsigned kMostThreads = 16;
+  const unsigned threads = std::min(process_cpu_count(), kMostThreads);
+  if (const char* setting = std::getenv(forced)) {
+    char* end = nullptr;
+    const unsigned long long bytes = std::strtoull(setting, &end, 10);
+    if (end != setting && *end == '\0' && bytes > 0) {
+      return {static_cast<std::size_t>(bytes), std::max(threads, 2u), true};
+    }
+  }
+  if (threads < 2 || size < kSplitFrom) return {};
+  return {std::max(kLeastPiece, size / (threads * 32)), threads, false};
+}
 
 namespace {
 

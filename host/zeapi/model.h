@@ -28,6 +28,22 @@
 
 namespace zemodel {
 
+// How a project text of `size` bytes is best read or saved: once it is a
+// few megabytes, on the CPUs the process may run on, in pieces of a few
+// hundred kilobytes, some thirty-two a thread so that the threads end
+// together; a smaller text goes as fast on one thread. The setting named
+// `forced` (ZE_LOAD_PIECE_BYTES, ZE_SAVE_PIECE_BYTES) set to n splits any
+// text into pieces of about n bytes (the tests read and save small texts
+// so, as large ones are).
+struct PieceSplit {
+  std::size_t pieceBytes = 0;  // 0: one thread does it all
+  unsigned threads = 1;
+  bool forced = false;  // the pieces are the setting's
+};
+PieceSplit SplitFor(std::size_t size, const char* forced);
+inline constexpr const char* kLoadPieces = "ZE_LOAD_PIECE_BYTES";
+inline constexpr const char* kSavePieces = "ZE_SAVE_PIECE_BYTES";
+
 // The text without blanks, tabs and carriage returns at either end.
 inline std::string_view TrimBlanks(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };

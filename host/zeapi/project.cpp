@@ -80,7 +80,7 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* erro
   struct stat status {};
   const bool sized = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   const auto size = sized ? static_cast<std::size_t>(status.st_size) : 0;
-  const zemodel::LoadSplit split = zemodel::SplitFor(size);
+  const zemodel::LoadSplit split = zemodel::SplitFor(size, zemodel::kLoadPieces);
   if (!(sized && split.pieceBytes > 0 && split.threads > 1 &&
         ReadInParts(fd, size, split.threads, text, &reason)) &&
       reason == 0) {
