@@ -290,8 +290,12 @@ struct TextNoCaseEqual {
 void kill_point(const char* where);
 
 // The number of CPUs this process may run on (its affinity mask, as
-// `taskset` sets it), at least 1. Worker threads are counted from it.
+// `taskset` sets it), at least 1, and no more than its share when one was
+// set. Worker threads are counted from it.
 unsigned process_cpu_count();
+// Bounds process_cpu_count to `share` CPUs (0: no bound), for a process
+// that runs beside others of its kind, as the jobs of a sweep do.
+void set_process_cpu_share(unsigned share);
 
 // Calls `each(part)` once for each part 0 to count - 1, on the calling
 // thread and on up to `mostHelpers` more (never more than the CPUs the

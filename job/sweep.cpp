@@ -226,11 +226,13 @@ void RemoveFactorFolder(const fs::path& output, const std::string& name, bool ke
 
 // In the child: the job of one factor on the project the sweep loaded.
 std::string RunFactor(const SweepDescription& description, const fs::path& output, double factor,
-                      zecli::JobInputs& inputs) {
+                      zecli::JobInputs& inputs, unsigned cpuShare) {
   const std::string name = FactorFolderName(factor);
   if (const char* kill = std::getenv("ZE_KILL_FACTOR"); kill && "x" + std::string(kill) == name) {
     ::kill(::getpid(), SIGKILL);
   }
+  // The jobs at once share the CPUs: this one's threads count its share.
+  set_process_cpu_share(cpuShare);
   FactorRun run;
   run.factor = factor;
   Description job = description.job;
@@ -342,10 +344,13 @@ SweepResult Sweep(const SweepDescription& description, const SweepSinks& sinks) 
   result.jobs = static_cast<unsigned>(std::min<std::size_t>(result.jobs, count));
   result.runs.resize(count);
   for (std::size_t i = 0; i < count; ++i) result.runs[i].factor = description.factors[i];
+  const unsigned cpuShare = std::max(1u, process_cpu_count() / result.jobs);
   std::fflush(nullptr);  // nothing buffered is written twice
   RunInChildren(
       count, result.jobs,
-      [&](std::size_t i) { return RunFactor(description, output, description.factors[i], inputs); },
+      [&](std::size_t i) {
+        return RunFactor(description, output, description.factors[i], inputs, cpuShare);
+      },
       [&](std::size_t i, ChildEnd end) {
         FactorRun& run = result.runs[i];
         const std::string failure = end.Failure();

@@ -10,7 +10,11 @@
 
 #include "textnum32.h"
 
-unsigned process_cpu_count() {
+namespace {
+
+std::atomic<unsigned> g_share{0};
+
+unsigned AllowedCpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -22,6 +26,16 @@ unsigned process_cpu_count() {
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? hardware : 1;
 }
+
+}  // namespace
+
+unsigned process_cpu_count() {
+  const unsigned allowed = AllowedCpus();
+  const unsigned share = g_share.load(std::memory_order_relaxed);
+  return share > 0 ? std::min(allowed, share) : allowed;
+}
+
+void set_process_cpu_share(unsigned share) { g_share.store(share, std::memory_order_relaxed); }
 
 void threads_each_part(std::size_t count, unsigned mostHelpers,
                        const std::function<void(std::size_t part)>& each) {

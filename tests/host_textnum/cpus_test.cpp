@@ -31,6 +31,19 @@ TEST(ProcessCpuCount, FollowsTheAffinityMask) {
   EXPECT_EQ(pinned, 1u);
 }
 
+// A share bounds the count, never raises it past the mask, and 0 lifts it.
+TEST(ProcessCpuCount, KeepsToTheShareSet) {
+  const unsigned allowed = process_cpu_count();
+  set_process_cpu_share(1);
+  const unsigned one = process_cpu_count();
+  set_process_cpu_share(allowed + 8);
+  const unsigned above = process_cpu_count();
+  set_process_cpu_share(0);
+  EXPECT_EQ(one, 1u);
+  EXPECT_EQ(above, allowed);
+  EXPECT_EQ(process_cpu_count(), allowed);
+}
+
 // Every part is taken once, on the threads there are; a part that throws
 // on a helper thread is thrown to the caller once every thread is done.
 TEST(ThreadsEachPart, TakesEveryPartOnceAndThrowsTheFirstFault) {
