@@ -209,6 +209,27 @@ inline std::size_t HashWords(std::string_view text, Word word) {
   return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
+// The equality of text_equal and text_equal_nocase, for texts of one
+// length: each eight bytes of the two, the last few padded with zeros,
+// are told apart by `differ` (as they are, or case-folded).
+template <typename Differ>
+inline bool EqualWords(std::string_view a, std::string_view b, Differ differ) {
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (differ(x, y)) return false;
+  }
+  if (i == a.size()) return true;
+  std::uint64_t x = 0;
+  std::uint64_t y = 0;
+  std::memcpy(&x, a.data() + i, a.size() - i);
+  std::memcpy(&y, b.data() + i, a.size() - i);
+  return !differ(x, y);
+}
+
 }  // namespace textnum_detail
 
 // True when `a` and `b` are equal without regard to ASCII letter case. Names
@@ -221,20 +242,9 @@ inline bool text_equal_nocase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (a.empty()) return true;
   if (text_fold_case(a.front()) != text_fold_case(b.front())) return false;
-  std::size_t i = 0;
-  for (; i + 8 <= a.size(); i += 8) {
-    std::uint64_t x = 0;
-    std::uint64_t y = 0;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y && textnum_detail::FoldedWord(x) != textnum_detail::FoldedWord(y)) return false;
-  }
-  if (i == a.size()) return true;
-  std::uint64_t x = 0;
-  std::uint64_t y = 0;
-  std::memcpy(&x, a.data() + i, a.size() - i);
-  std::memcpy(&y, b.data() + i, a.size() - i);
-  return x == y || textnum_detail::FoldedWord(x) == textnum_detail::FoldedWord(y);
+  return textnum_detail::EqualWords(a, b, [](std::uint64_t x, std::uint64_t y) {
+    return x != y && textnum_detail::FoldedWord(x) != textnum_detail::FoldedWord(y);
+  });
 }
 
 // A hash of the case-folded bytes, eight at a time: texts that
@@ -249,21 +259,8 @@ inline std::size_t text_hash_nocase(std::string_view text) {
 // workbook keeps once): equality eight bytes at a time with no call, and a
 // hash mixed the same way.
 inline bool text_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  std::size_t i = 0;
-  for (; i + 8 <= a.size(); i += 8) {
-    std::uint64_t x = 0;
-    std::uint64_t y = 0;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) return false;
-  }
-  if (i == a.size()) return true;
-  std::uint64_t x = 0;
-  std::uint64_t y = 0;
-  std::memcpy(&x, a.data() + i, a.size() - i);
-  std::memcpy(&y, b.data() + i, a.size() - i);
-  return x == y;
+  return a.size() == b.size() &&
+         textnum_detail::EqualWords(a, b, [](std::uint64_t x, std::uint64_t y) { return x != y; });
 }
 
 inline std::size_t text_hash(std::string_view text) {
