@@ -8,10 +8,7 @@
 // column of the problem.
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "json_locator.h"
@@ -110,11 +107,13 @@ bool Builder::Components() {
           Chunk{area, list, begin, std::min<std::size_t>(list->size, begin + size), {}, false});
     }
   }
+  // Each part is a builder with stores of its own that takes the next chunk
+  // not yet taken; its nodes then go to the document's store.
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   std::mutex lock;
-  std::exception_ptr error;
-  const auto work = [&] {
+  const std::size_t builders = std::min<std::size_t>(m_threads, chunks.size());
+  threads_each_part(builders, m_threads - 1, [&](std::size_t) {
     try {
       Arena arena;
       ValueStore names(arena, m_doc.names);
@@ -126,22 +125,10 @@ bool Builder::Components() {
       const std::lock_guard<std::mutex> guard(lock);
       m_doc.nodes.Adopt(nodes);
     } catch (...) {
-      const std::lock_guard<std::mutex> guard(lock);
-      if (!error) error = std::current_exception();
-      failed = true;
+      failed = true;  // the other builders stop at their next chunk
+      throw;
     }
-  };
-  std::vector<std::thread> threads;
-  for (unsigned i = 1; i < m_threads && i < chunks.size(); ++i) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads: this one builds what is left
-    }
-  }
-  work();
-  for (std::thread& thread : threads) thread.join();
-  if (error) std::rethrow_exception(error);
+  });
   if (failed) return false;
   for (Chunk& chunk : chunks) {
     std::vector<Node*>& children = chunk.area->children;
