@@ -2,6 +2,8 @@
 // own, taken there one at a time and in the order handed.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -25,13 +27,22 @@ namespace zecli {
 // by Finish(), once.
 // `Batch` has empty() and clear().
 //
+// Neither side wakes the other unless it sleeps, and then only once it has
+// something worth waking for: a worker that ran out of batches sleeps until
+// half of `ahead` wait for it (or the last is handed), and a producer that
+// found no room sleeps until the worker has made room for half of `ahead`.
+// While both keep up, a batch is handed with a lock taken and no wake-up.
+//
 // Without a thread (one CPU, or none can be started: Start() says) nothing
 // is handed on, and the producer takes its items itself.
 template <class Batch>
 class BatchHandoff {
  public:
   BatchHandoff(std::size_t ahead, std::function<void(Batch&)> take)
-      : m_ahead(ahead), m_take(std::move(take)) {}
+      : m_ahead(std::max<std::size_t>(ahead, 1)),
+        m_wakeWorkerAt(std::max<std::size_t>(m_ahead / 2, 1)),
+        m_wakeProducerAt((m_ahead - 1) / 2),
+        m_take(std::move(take)) {}
   ~BatchHandoff() { Stop(); }
   BatchHandoff(const BatchHandoff&) = delete;
   BatchHandoff& operator=(const BatchHandoff&) = delete;
@@ -48,10 +59,7 @@ class BatchHandoff {
   }
   bool Threaded() const { return m_worker.joinable(); }
   // The function threw: what is handed from now on is dropped.
-  bool Stopped() {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_stopped;
-  }
+  bool Stopped() const { return m_stopped.load(std::memory_order_acquire); }
 
   Batch& Filling() { return m_filling; }
 
@@ -60,8 +68,11 @@ class BatchHandoff {
   void Hand() {
     if (m_filling.empty()) return;
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_full.size() < m_ahead || m_stopped; });
-    if (m_stopped) {
+    if (m_full.size() >= m_ahead && !Stopped()) {
+      m_producerSleeps = true;
+      m_room.wait(lock, [&] { return !m_producerSleeps; });
+    }
+    if (Stopped()) {
       m_filling.clear();
       return;
     }
@@ -71,8 +82,10 @@ class BatchHandoff {
       m_filling = std::move(m_empty.back());
       m_empty.pop_back();
     }
+    const bool wake = m_workerSleeps && m_full.size() >= m_wakeWorkerAt;
+    if (wake) m_workerSleeps = false;
     lock.unlock();
-    m_changed.notify_all();
+    if (wake) m_work.notify_one();
   }
 
   // Hands on what is being filled and waits until the worker has taken it
@@ -92,29 +105,37 @@ class BatchHandoff {
     {
       const std::lock_guard<std::mutex> lock(m_mutex);
       m_done = true;
+      m_workerSleeps = false;
     }
-    m_changed.notify_all();
+    m_work.notify_one();
     m_worker.join();
   }
 
   void Work() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
-      m_changed.wait(lock, [&] { return !m_full.empty() || m_done; });
-      if (m_full.empty()) return;
+      if (m_full.empty()) {
+        if (m_done) return;
+        m_workerSleeps = true;
+        m_work.wait(lock, [&] { return !m_workerSleeps; });
+        continue;
+      }
       Batch batch = std::move(m_full.front());
       m_full.pop_front();
+      const bool wake = m_producerSleeps && m_full.size() <= m_wakeProducerAt;
+      if (wake) m_producerSleeps = false;
       lock.unlock();
-      m_changed.notify_all();
+      if (wake) m_room.notify_one();
       try {
         m_take(batch);
       } catch (...) {
         lock.lock();
         m_fault = std::current_exception();
-        m_stopped = true;
+        m_stopped.store(true, std::memory_order_release);
         m_full.clear();
+        const bool sleeps = std::exchange(m_producerSleeps, false);
         lock.unlock();
-        m_changed.notify_all();
+        if (sleeps) m_room.notify_one();
         return;
       }
       batch.clear();
@@ -124,14 +145,19 @@ class BatchHandoff {
   }
 
   const std::size_t m_ahead;
+  const std::size_t m_wakeWorkerAt;    // batches waiting that wake a sleeping worker
+  const std::size_t m_wakeProducerAt;  // batches left waiting that wake a sleeping producer
   const std::function<void(Batch&)> m_take;
   Batch m_filling;  // the producer's
   std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::deque<Batch> m_full;    // handed, not yet taken
-  std::vector<Batch> m_empty;  // taken, to be filled again
+  std::condition_variable m_work;  // the worker sleeps on it
+  std::condition_variable m_room;  // the producer sleeps on it
+  std::deque<Batch> m_full;        // handed, not yet taken
+  std::vector<Batch> m_empty;      // taken, to be filled again
+  bool m_workerSleeps = false;     // until the producer (or Stop) wakes it
+  bool m_producerSleeps = false;   // until the worker wakes it
   bool m_done = false;
-  bool m_stopped = false;  // the function threw
+  std::atomic<bool> m_stopped{false};  // the function threw
   std::exception_ptr m_fault;
   std::thread m_worker;
 };

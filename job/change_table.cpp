@@ -214,8 +214,10 @@ void PutJsonLine(std::string& out, const ChangeRow& row) {
   out += '\n';
 }
 
-// Lines handed to the writing thread (or written) at once.
+// Lines handed to the writing thread (or written) at once, and how many such
+// buffers may wait for it.
 constexpr std::size_t kBufferSize = 1 << 16;
+constexpr std::size_t kBuffersAhead = 8;
 
 }  // namespace
 
@@ -223,7 +225,7 @@ ChangeTableWriter::ChangeTableWriter(const std::filesystem::path& file, ChangesF
     : m_file(file),
       m_format(format),
       m_out(std::fopen(file.c_str(), "wb")),
-      m_handoff(1, [this](const Batch& batch) { Take(batch); }) {
+      m_handoff(kBuffersAhead, [this](const Batch& batch) { Take(batch); }) {
   m_failed = m_out == nullptr;
   m_error = m_failed ? errno : 0;
   m_buffer.reserve(kBufferSize + 4096);

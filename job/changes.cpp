@@ -287,8 +287,11 @@ void ChangeRows::Finish() {
 
 namespace {
 
-// Decisions handed to the relay's thread at once.
+// Decisions handed to the relay's thread at once, and how many batches may
+// wait for it (some 3 MB at most): enough that the pass goes on while the
+// rows' thread catches up after a slow stretch.
 constexpr std::size_t kRelayBatch = 1024;
+constexpr std::size_t kRelayAhead = 8;
 
 }  // namespace
 
@@ -343,7 +346,7 @@ ZeDecision DecisionRelay::Batch::View(const Kept& kept) const {
 }
 
 DecisionRelay::DecisionRelay(IzeScaleObserver& to, std::function<void()> finish)
-    : m_to(to), m_finish(std::move(finish)), m_handoff(1, [this](const Batch& batch) {
+    : m_to(to), m_finish(std::move(finish)), m_handoff(kRelayAhead, [this](const Batch& batch) {
         for (std::size_t i = 0; i < batch.count; ++i) m_to.Decided(batch.View(batch.decisions[i]));
         if (batch.last && m_finish) m_finish();
       }) {

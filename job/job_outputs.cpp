@@ -10,7 +10,7 @@ namespace {
 // for it: the page keeps up with the pass, the workbook does not, and its
 // feed then holds the pass back rather than keep the rows.
 constexpr std::size_t kFeedBatch = 1024;
-constexpr std::size_t kFeedAhead = 4;
+constexpr std::size_t kFeedAhead = 8;
 
 }  // namespace
 

@@ -1,10 +1,14 @@
 // Batches handed to a worker thread come to it whole and in the order handed,
-// however few may wait; what the worker throws stops it and comes back to the
-// producer.
+// however few may wait, and never more than so many wait for a slow worker;
+// what the worker throws stops it (waking a producer that waits for room) and
+// comes back to the producer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "batch_handoff.h"
@@ -18,7 +22,7 @@ struct Numbers {
 };
 
 TEST(BatchHandoffTest, EveryItemComesInOrder) {
-  for (const std::size_t ahead : {std::size_t{1}, std::size_t{3}}) {
+  for (const std::size_t ahead : {std::size_t{1}, std::size_t{3}, std::size_t{8}}) {
     std::vector<int> taken;
     zecli::BatchHandoff<Numbers> handoff(ahead, [&](Numbers& batch) {
       taken.insert(taken.end(), batch.items.begin(), batch.items.end());
@@ -35,19 +39,63 @@ TEST(BatchHandoffTest, EveryItemComesInOrder) {
   }
 }
 
-TEST(BatchHandoffTest, AFaultStopsTheWorkerAndComesBackFromFinish) {
-  int batches = 0;
-  zecli::BatchHandoff<Numbers> handoff(1, [&](Numbers&) {
-    if (++batches == 2) throw std::runtime_error("no room");
+// A worker that sleeps until several batches wait still takes a lone one, at
+// Finish.
+TEST(BatchHandoffTest, ALoneBatchIsTakenAtFinish) {
+  std::vector<int> taken;
+  zecli::BatchHandoff<Numbers> handoff(8, [&](Numbers& batch) {
+    taken.insert(taken.end(), batch.items.begin(), batch.items.end());
   });
   if (!handoff.Start()) GTEST_SKIP() << "no second CPU";
-  for (int i = 0; i < 100; ++i) {  // never waits on the stopped worker
-    handoff.Filling().items.push_back(i);
-    handoff.Hand();
+  handoff.Filling().items = {1, 2};
+  handoff.Hand();
+  handoff.Filling().items = {3};
+  handoff.Finish();
+  EXPECT_EQ(taken, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(BatchHandoffTest, NoMoreThanAheadWaitForASlowWorker) {
+  for (const std::size_t ahead : {std::size_t{1}, std::size_t{4}}) {
+    std::atomic<std::size_t> handed{0};  // Hand() has returned
+    std::size_t taken = 0;
+    std::size_t mostWaiting = 0;
+    zecli::BatchHandoff<Numbers> handoff(ahead, [&](Numbers&) {
+      ++taken;                                     // this one among them
+      const std::size_t returned = handed.load();  // the producer may not have counted this one yet
+      if (returned > taken) mostWaiting = std::max(mostWaiting, returned - taken);
+      for (int i = 0; i < 2000; ++i) std::this_thread::yield();
+    });
+    if (!handoff.Start()) GTEST_SKIP() << "no second CPU";
+    for (int i = 0; i < 50; ++i) {
+      handoff.Filling().items.push_back(i);
+      handoff.Hand();
+      ++handed;
+    }
+    handoff.Finish();
+    EXPECT_EQ(taken, 50u);
+    EXPECT_LE(mostWaiting, ahead) << "ahead " << ahead;
   }
-  EXPECT_THROW(handoff.Finish(), std::runtime_error);
-  EXPECT_EQ(batches, 2);
-  EXPECT_NO_THROW(handoff.Finish());  // told once
+}
+
+TEST(BatchHandoffTest, AFaultStopsTheWorkerAndComesBackFromFinish) {
+  // With room for 8 the producer is mostly waiting for room when the worker
+  // throws: it is woken, and what it hands next is dropped.
+  for (const std::size_t ahead : {std::size_t{1}, std::size_t{8}}) {
+    int batches = 0;
+    zecli::BatchHandoff<Numbers> handoff(ahead, [&](Numbers&) {
+      if (++batches == 2) throw std::runtime_error("no room");
+      for (int i = 0; i < 2000; ++i) std::this_thread::yield();
+    });
+    if (!handoff.Start()) GTEST_SKIP() << "no second CPU";
+    for (int i = 0; i < 100; ++i) {  // never waits on the stopped worker
+      handoff.Filling().items.push_back(i);
+      handoff.Hand();
+    }
+    EXPECT_TRUE(handoff.Stopped());
+    EXPECT_THROW(handoff.Finish(), std::runtime_error);
+    EXPECT_EQ(batches, 2) << "ahead " << ahead;
+    EXPECT_NO_THROW(handoff.Finish());  // told once
+  }
 }
 
 }  // namespace
