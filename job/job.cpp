@@ -195,7 +195,7 @@ void TakeInputs(const zecli::JobInputs& inputs, Result& result) {
 void RunChecked(const Description& description, const Sinks& sinks, zecli::JobInputs& inputs,
                 Result& result) {
   zecli::JobOutcome outcome;
-  // The host's sink hears the rows on a thread of its own (RowFeed).
+  // The host's sinks hear the rows on threads of their own (RowFeed).
   outcome.onDecision = sinks.decision;
   outcome.onDecisionView = sinks.decisionView;
   if (description.keepDecisions) {

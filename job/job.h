@@ -316,14 +316,14 @@ struct Sinks {
   // call. When it throws, no row is told after it, the pass ends within a
   // batch or two of rows, and nothing is saved.
   std::function<void(const Decision& decision)> decision;
-  // The same rows as views, for a sink that keeps each as it comes and
-  // returns at once: called on the thread that makes the rows while the
-  // pass goes on (the job's for the card rows, and for all where there is
-  // one CPU or no thread can be had), so that no row is copied and no
-  // thread added for it, but the rows wait for the sink, and the pass for
-  // the rows. One call at a time, in order; the last has returned before
-  // anything is saved and before Run returns. A throw ends the job as one
-  // of `decision` does.
+  // The same rows as views, on a thread of the library's own as
+  // `decision` (on the job's thread where there is one CPU or no thread
+  // can be had). The views are into the batches of rows the page and the
+  // workbook take, made once on the thread that makes the rows: no row is
+  // copied for this sink. A few batches may wait for it; beyond them the
+  // rows wait, and the pass for the rows. One call at a time, in order;
+  // the last has returned before anything is saved and before Run returns.
+  // A throw ends the job as one of `decision` does.
   std::function<void(const DecisionView& decision)> decisionView;
 };
 

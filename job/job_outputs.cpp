@@ -159,13 +159,19 @@ void RowFeed::Hand() {
   }
 }
 
-void RowFeed::Finish() {
+void RowFeed::Finish() { Finish(m_lanes.size()); }
+
+void RowFeed::Finish(std::size_t lanes) {
   Hand();
-  for (const auto& lane : m_lanes) lane->handoff.Finish();
+  for (std::size_t i = 0; i < lanes && i < m_lanes.size(); ++i) m_lanes[i]->handoff.Finish();
 }
 
-JobOutputs::JobOutputs(const JobInputs& inputs) {
+JobOutputs::JobOutputs(const JobInputs& inputs, std::function<void(const zejob::Decision&)> hostRow,
+                       std::function<void(const zejob::DecisionView&)> hostView) {
   std::vector<RowFeed::Output> outputs;
+  if (hostRow) outputs.push_back({std::move(hostRow), nullptr});
+  if (hostView) outputs.push_back({nullptr, std::move(hostView)});
+  m_hostLanes = outputs.size();
   if (inputs.htmlFile) {
     m_page.emplace(*inputs.htmlFile, inputs.projectName, inputs.scenarioName);
     outputs.push_back({nullptr, [this](const zejob::DecisionView& row) { m_page->Add(row); }});
@@ -179,6 +185,10 @@ JobOutputs::JobOutputs(const JobInputs& inputs) {
 
 void JobOutputs::Add(const ChangeRow& row) {
   if (m_rows) m_rows->Add(row);
+}
+
+void JobOutputs::FinishHost() {
+  if (m_rows) m_rows->Finish(m_hostLanes);
 }
 
 bool JobOutputs::Write(const zejob::Result& result, std::string* field, std::string* fault) {

@@ -80,6 +80,8 @@ class RowFeed {
   // Hands on what is left and waits until every output has taken every
   // row; what one threw is thrown here.
   void Finish();
+  // The same for the first `lanes` outputs only; the others go on.
+  void Finish(std::size_t lanes);
 
  private:
   struct Handed {
@@ -108,11 +110,17 @@ class RowFeed {
 class JobOutputs {
  public:
   // The files are those `inputs` names now (an output folder's stage). A
-  // long change table goes into the page's file as its rows come.
-  explicit JobOutputs(const JobInputs& inputs);
+  // long change table goes into the page's file as its rows come. The
+  // host's sinks of the rows, each that is set, take them from the same
+  // batches as the page and the workbook, each on a thread of its own.
+  JobOutputs(const JobInputs& inputs, std::function<void(const zejob::Decision&)> hostRow,
+             std::function<void(const zejob::DecisionView&)> hostView);
 
   bool Any() const { return m_page || m_workbook; }
   void Add(const ChangeRow& row);
+  // Waits until the host's sinks have taken every row added; what one
+  // threw is thrown here. The page and the workbook go on.
+  void FinishHost();
   // Writes what was asked for over the job's result, once every row is in;
   // false with the fault (naming the file) and the description's field of
   // that file ("html", "xlsx") when one cannot be written.
@@ -121,9 +129,10 @@ class JobOutputs {
  private:
   std::optional<zejob::PageWriter> m_page;
   std::optional<zejob::WorkbookWriter> m_workbook;
-  // Each output takes its rows on a thread of its own. Last: it uses the
-  // writers above.
+  // Each output takes its rows on a thread of its own, the host's sinks
+  // first. Last: it uses the writers above.
   std::optional<RowFeed> m_rows;
+  std::size_t m_hostLanes = 0;
 };
 
 }  // namespace zecli

@@ -146,15 +146,12 @@ bool Scale(const Description& options, JobInputs& inputs, JobOutcome& outcome,
   if (!scale.IsValid()) return false;
   const bool json = options.changesFormat == zejob::ChangesFormat::kJsonLines;
   table.emplace(inputs.changesFile, json ? ChangesFormat::Json : ChangesFormat::Csv);
-  // The host's sink hears the rows on a thread of its own, in order.
-  std::optional<RowFeed> told;
-  if (outcome.onDecision) told.emplace(outcome.onDecision);
+  // The host's sinks hear the rows through the outputs' batches, each on a
+  // thread of its own, in order.
   const ChangeSink addRow = [&](const ChangeRow& row) {
     table->Write(row);
     outcome.changes.Add(row);
     if (outcome.onRow) outcome.onRow(row);
-    if (told) told->Add(row);
-    if (outcome.onDecisionView) outcome.onDecisionView(ViewOf(row));
     outputs.Add(row);
   };
   ChangeRows rows(addRow);
@@ -182,9 +179,9 @@ bool Scale(const Description& options, JobInputs& inputs, JobOutcome& outcome,
   scale.m_pObserver = nullptr;
   // A card field held at a card limit has its row after the module's.
   ScaleCards(inputs, scale, outcome, addRow);
-  // Every row told before anything is saved; what the sink threw ends the
+  // Every row told before anything is saved; what a sink threw ends the
   // job here.
-  if (told) told->Finish();
+  outputs.FinishHost();
   outcome.errorLines = scale.m_nErrors;
   // A report that could not be written whole (a full disk, /dev/full, a
   // name too long to create) fails the job, before anything is saved.
@@ -328,7 +325,7 @@ int RunSteps(const Description& options, const zejob::Sinks& sinks, JobInputs& i
   std::optional<ChangeTableWriter> table;
   // The page's and the workbook's tables of the rows, large for a large
   // plant, go to the result once written: the host frees them with it.
-  auto writers = std::make_shared<JobOutputs>(inputs);
+  auto writers = std::make_shared<JobOutputs>(inputs, outcome.onDecision, outcome.onDecisionView);
   JobOutputs& outputs = *writers;
   // The whole project's costs as loaded, which the pass changes.
   outcome.projectCosts = inputs.costsAsLoaded.valid()

@@ -32,9 +32,10 @@ struct JobOutcome {
   ChangeTally changes;      // what the summary and the record take from the change table
   std::vector<ProjectCost> projectCosts;  // the whole project's, once scaled
   ChangeSink onRow;                       // each row of the change table too, when set
-  // Each row as the job library gives it, on a thread of its own, when set.
+  // Each row as the job library gives it, or as a view into the batch
+  // the page's and the workbook's rows come in, each on a thread of its
+  // own, when set.
   std::function<void(const zejob::Decision&)> onDecision;
-  // Each row as a view, on the thread that makes it, when set.
   std::function<void(const zejob::DecisionView&)> onDecisionView;
   std::string streamFactors;  // the line on the streams' combined factor, when it applies
   std::string runRecord;      // scale-run.json's text

@@ -8,14 +8,13 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -109,40 +108,53 @@ py::array_t<T> NewArray(std::size_t count) {
 
 // The cells of a column of Python objects, each a reference the array
 // holds until it is freed (numpy changes them in place as it does its own).
+// The cells are written without the GIL, as plain pointers to objects that
+// are kept meanwhile; their references are taken at once afterwards, with
+// it (Taken), and only then does the array drop them.
 class ObjectCells {
  public:
-  explicit ObjectCells(std::size_t count) : m_cells(new PyObject*[count]()), m_count(count) {}
+  explicit ObjectCells(std::size_t count)
+      : m_cells(std::make_unique_for_overwrite<PyObject*[]>(std::max<std::size_t>(count, 1))),
+        m_count(count) {}
   ~ObjectCells() {
-    for (std::size_t i = 0; i < m_count; ++i) Py_XDECREF(m_cells[i]);
+    if (!m_taken) return;
+    for (std::size_t i = 0; i < m_count; ++i) Py_DECREF(m_cells[i]);
   }
   ObjectCells(const ObjectCells&) = delete;
   ObjectCells& operator=(const ObjectCells&) = delete;
 
-  // An array of `count` cells, all None, and where to write them.
-  static std::pair<py::array, PyObject**> NewArray(std::size_t count) {
-    auto cells = std::make_unique<ObjectCells>(count);
-    PyObject** data = cells->m_cells.get();
-    for (std::size_t i = 0; i < count; ++i) data[i] = Py_None;
-    // Py_None is not immortal here: one reference a cell.
-    for (std::size_t i = 0; i < count; ++i) Py_INCREF(Py_None);
+  PyObject** data() { return m_cells.get(); }
+
+  // With the GIL, once every cell is written and `object` has been given
+  // the references of the cells that hold it: the array over the cells,
+  // which owns them from then on.
+  static py::array Taken(std::unique_ptr<ObjectCells> cells) {
+    const auto count = static_cast<py::ssize_t>(cells->m_count);
+    PyObject** data = cells->data();
+    cells->m_taken = true;
     py::capsule owner(cells.get(), [](void* p) { delete static_cast<ObjectCells*>(p); });
     cells.release();
-    py::array array(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(count)}, data,
-                    owner);
-    return {std::move(array), data};
+    return py::array(py::dtype("O"), std::vector<py::ssize_t>{count}, data, owner);
   }
 
-  // Puts `object` in a cell of None, taking a new reference.
-  static void Put(PyObject** cell, const py::object& object) {
-    PyObject* old = *cell;
-    *cell = object.inc_ref().ptr();
-    Py_DECREF(old);
+  // With the GIL: `count` more references to `object`, one for each cell
+  // that holds it.
+  static void AddReferences(PyObject* object, std::size_t count) {
+    Py_SET_REFCNT(object, Py_REFCNT(object) + static_cast<Py_ssize_t>(count));
   }
 
  private:
   std::unique_ptr<PyObject*[]> m_cells;
   std::size_t m_count;
+  bool m_taken = false;
 };
+
+// A DataFrame's columns are made in three steps: with the GIL, each array
+// and every object its cells will hold; without it, the cells of every
+// column at once, a column a thread (the columns are large, and most of
+// their time is the first touch of their memory); with it again, the
+// object columns' references and the Categoricals.
+using CellFills = std::vector<std::function<void()>>;
 
 // Texts one after the other, each found by its number. Where each ends
 // takes four bytes while the characters are fewer than 4 GiB, eight after.
@@ -198,17 +210,33 @@ class RunTexts {
     return m_runs[low];
   }
 
-  py::array ToArray() const {
-    auto [array, cells] = ObjectCells::NewArray(m_rows);
-    for (std::size_t run = 0, runs = m_starts.size(); run < runs; ++run) {
-      const py::object text = Text(m_runs[run]);
-      const std::size_t end = run + 1 < runs ? m_starts[run + 1] : m_rows;
-      for (std::size_t row = m_starts[run]; row < end; ++row) ObjectCells::Put(cells + row, text);
+  // A column of str, one a run: its cells written by the fill added to
+  // `fills`; Taken makes the array of them.
+  struct Column {
+    std::unique_ptr<ObjectCells> cells;
+    std::vector<py::object> strs;  // each run's
+    py::array Taken(const RunTexts& texts) {
+      for (std::size_t run = 0, runs = strs.size(); run < runs; ++run)
+        ObjectCells::AddReferences(strs[run].ptr(), texts.RunEnd(run) - texts.m_starts[run]);
+      return ObjectCells::Taken(std::move(cells));
     }
-    return array;
+  };
+  Column Cells(CellFills& fills) const {
+    Column column{std::make_unique<ObjectCells>(m_rows), {}};
+    column.strs.reserve(m_starts.size());
+    for (std::size_t run = 0, runs = m_starts.size(); run < runs; ++run)
+      column.strs.push_back(Text(m_runs[run]));
+    fills.push_back([this, cells = column.cells->data(), strs = column.strs.data()] {
+      for (std::size_t run = 0, runs = m_starts.size(); run < runs; ++run)
+        std::fill(cells + m_starts[run], cells + RunEnd(run), strs[run].ptr());
+    });
+    return column;
   }
 
  private:
+  std::size_t RunEnd(std::size_t run) const {
+    return run + 1 < m_starts.size() ? m_starts[run + 1] : m_rows;
+  }
   TextList m_runs;
   std::string_view m_last;       // in m_runs, whose characters may move: taken again on each run
   Blocks<std::size_t> m_starts;  // each run's first row
@@ -306,28 +334,31 @@ class CodedTexts {
     return m_texts[m_codes32[row - n8 - n16]];
   }
 
-  py::object ToCategorical(const py::module_& pandas) const {
+  // The codes, in the narrowest type that pandas keeps for this many
+  // categories (it would otherwise make a copy), written by the fill added
+  // to `fills`.
+  py::array Codes(CellFills& fills) const {
+    const std::size_t count = m_texts.size();
+    if (count < std::numeric_limits<std::int8_t>::max()) return Codes<std::int8_t>(fills);
+    if (count < std::numeric_limits<std::int16_t>::max()) return Codes<std::int16_t>(fills);
+    return Codes<std::int32_t>(fills);
+  }
+
+  // Once the codes are written.
+  py::object Categorical(const py::module_& pandas, const py::array& codes) const {
     py::list categories;
     for (auto& text : m_texts.Strs()) categories.append(std::move(text));
-    // The codes come in the narrowest type that pandas keeps for this many
-    // categories, which it would otherwise make a copy in.
-    const std::size_t count = m_texts.size();
-    py::array codes;
-    if (count < std::numeric_limits<std::int8_t>::max())
-      codes = Codes<std::int8_t>();
-    else if (count < std::numeric_limits<std::int16_t>::max())
-      codes = Codes<std::int16_t>();
-    else
-      codes = Codes<std::int32_t>();
     return pandas.attr("Categorical").attr("from_codes")(codes, categories);
   }
 
  private:
   // The codes as C, which is as wide as the widest kept.
   template <typename C>
-  py::array Codes() const {
+  py::array Codes(CellFills& fills) const {
     auto codes = NewArray<C>(m_codes8.size() + m_codes16.size() + m_codes32.size());
-    m_codes32.CopyTo(m_codes16.CopyTo(m_codes8.CopyTo(codes.mutable_data())));
+    fills.push_back([this, out = codes.mutable_data()] {
+      m_codes32.CopyTo(m_codes16.CopyTo(m_codes8.CopyTo(out)));
+    });
     return codes;
   }
 
@@ -344,14 +375,36 @@ class SparseTexts {
  public:
   void Add(std::size_t row, std::string_view text) { m_cells.push_back({row, m_texts.Code(text)}); }
 
-  py::array ToArray(std::size_t rows) const {
-    const std::vector<py::object> strs = m_texts.Strs();
-    auto [array, cells] = ObjectCells::NewArray(rows);
-    for (std::size_t i = 0, n = m_cells.size(); i < n; ++i) {
-      const Cell cell = m_cells[i];
-      ObjectCells::Put(cells + cell.row, strs[static_cast<std::size_t>(cell.code)]);
+  // A column of `rows` cells, None but in the rows that have a text: its
+  // cells written by the fill added to `fills`; Taken makes the array.
+  struct Column {
+    std::unique_ptr<ObjectCells> cells;
+    std::vector<py::object> strs;   // each distinct text's
+    std::vector<std::size_t> uses;  // each one's cells
+    std::size_t rows = 0;
+    py::array Taken() {
+      std::size_t texts = 0;
+      for (std::size_t i = 0; i < strs.size(); ++i) {
+        ObjectCells::AddReferences(strs[i].ptr(), uses[i]);
+        texts += uses[i];
+      }
+      ObjectCells::AddReferences(Py_None, rows - texts);
+      return ObjectCells::Taken(std::move(cells));
     }
-    return array;
+  };
+  Column Cells(std::size_t rows, CellFills& fills) const {
+    Column column{std::make_unique<ObjectCells>(rows), m_texts.Strs(),
+                  std::vector<std::size_t>(m_texts.size()), rows};
+    for (std::size_t i = 0, n = m_cells.size(); i < n; ++i)
+      ++column.uses[static_cast<std::size_t>(m_cells[i].code)];
+    fills.push_back([this, rows, cells = column.cells->data(), strs = column.strs.data()] {
+      std::fill(cells, cells + rows, Py_None);
+      for (std::size_t i = 0, n = m_cells.size(); i < n; ++i) {
+        const Cell cell = m_cells[i];
+        cells[cell.row] = strs[static_cast<std::size_t>(cell.code)].ptr();
+      }
+    });
+    return column;
   }
 
  private:
@@ -427,38 +480,59 @@ class DecisionTable {
   // texts, which repeat, as Categoricals, the numbers as float64 (NaN where
   // the row has none); the old and new texts only where the value is not a
   // number (a wire size, a text), None elsewhere. Each call gives arrays of
-  // its own.
+  // its own. Called with the GIL, which it lets go while the cells are
+  // written.
   py::dict Columns(const py::module_& pandas) const {
+    CellFills fills;
     const auto floats = [&](const Blocks<double>& values) {
       auto array = NewArray<double>(m_rows);
-      values.CopyTo(array.mutable_data());
+      fills.push_back([&values, out = array.mutable_data()] { values.CopyTo(out); });
       return array;
     };
     const auto scattered = [&](const std::vector<std::pair<std::size_t, double>>& values) {
       auto array = NewArray<double>(m_rows);
-      double* out = array.mutable_data();
-      std::fill(out, out + m_rows, kNone);
-      for (const auto& [row, value] : values) out[row] = value;
+      fills.push_back([&values, rows = m_rows, out = array.mutable_data()] {
+        std::fill(out, out + rows, kNone);
+        for (const auto& [row, value] : values) out[row] = value;
+      });
       return array;
     };
-    py::dict columns;
-    columns["area"] = m_area.ToArray();
-    columns["object"] = m_object.ToArray();
-    columns["attribute"] = m_attribute.ToCategorical(pandas);
-    columns["old_value"] = floats(m_oldNumber);
-    columns["new_value"] = floats(m_newNumber);
-    columns["old_units"] = m_oldUnits.ToCategorical(pandas);
-    columns["units"] = m_units.ToCategorical(pandas);
-    columns["currency"] = m_currency.ToCategorical(pandas);
-    columns["status"] = m_status.ToCategorical(pandas);
-    columns["law_value"] = scattered(m_lawValue);
-    columns["limit"] = scattered(m_limit);
-    columns["note"] = m_note.ToCategorical(pandas);
-    columns["old_text"] = m_oldText.ToArray(m_rows);
-    columns["new_text"] = m_newText.ToArray(m_rows);
-    columns["exponent"] = floats(m_exponent);
+    auto area = m_area.Cells(fills);
+    auto object = m_object.Cells(fills);
+    auto oldText = m_oldText.Cells(m_rows, fills);
+    auto newText = m_newText.Cells(m_rows, fills);
+    const CodedTexts* coded[] = {&m_attribute, &m_oldUnits, &m_units,
+                                 &m_currency,  &m_status,   &m_note};
+    std::vector<py::array> codes;
+    for (const CodedTexts* texts : coded) codes.push_back(texts->Codes(fills));
+    auto oldValue = floats(m_oldNumber);
+    auto newValue = floats(m_newNumber);
+    auto lawValue = scattered(m_lawValue);
+    auto limit = scattered(m_limit);
+    auto exponent = floats(m_exponent);
     auto cost = NewArray<bool>(m_rows);
-    m_cost.CopyTo(cost.mutable_data());
+    fills.push_back([this, out = cost.mutable_data()] { m_cost.CopyTo(out); });
+    {
+      py::gil_scoped_release release;
+      threads_each_part(fills.size(), static_cast<unsigned>(fills.size()),
+                        [&](std::size_t part) { fills[part](); });
+    }
+    py::dict columns;
+    columns["area"] = area.Taken(m_area);
+    columns["object"] = object.Taken(m_object);
+    columns["attribute"] = m_attribute.Categorical(pandas, codes[0]);
+    columns["old_value"] = oldValue;
+    columns["new_value"] = newValue;
+    columns["old_units"] = m_oldUnits.Categorical(pandas, codes[1]);
+    columns["units"] = m_units.Categorical(pandas, codes[2]);
+    columns["currency"] = m_currency.Categorical(pandas, codes[3]);
+    columns["status"] = m_status.Categorical(pandas, codes[4]);
+    columns["law_value"] = lawValue;
+    columns["limit"] = limit;
+    columns["note"] = m_note.Categorical(pandas, codes[5]);
+    columns["old_text"] = oldText.Taken();
+    columns["new_text"] = newText.Taken();
+    columns["exponent"] = exponent;
     columns["cost"] = cost;
     return columns;
   }
@@ -472,198 +546,6 @@ class DecisionTable {
   Blocks<double> m_oldNumber, m_newNumber, m_exponent;
   Blocks<bool> m_cost;
   std::vector<std::pair<std::size_t, double>> m_lawValue, m_limit;  // (row, value), rows rising
-};
-
-// The change table's rows on their way into a DecisionTable: the thread
-// that makes them writes each as one record (its numbers, then its texts'
-// lengths and bytes) into large blocks, and a thread of the table's own
-// reads the blocks as they fill and adds their rows, in order, while the
-// job goes on. The rows' thread only copies bytes: it never waits for the
-// table, and the blocks it hands over are never bounded (the table's
-// thread keeps up; a block read is kept for reuse). The job's thread calls
-// Finish once the last row is in.
-class RowRecords {
- public:
-  explicit RowRecords(DecisionTable& table) : m_table(table) {
-    m_thread = std::thread([this] { Read(); });
-  }
-  ~RowRecords() {
-    if (m_thread.joinable()) Stop();
-  }
-  RowRecords(const RowRecords&) = delete;
-  RowRecords& operator=(const RowRecords&) = delete;
-
-  // On the rows' thread. Throws when the table could not take a row
-  // before it (no memory), which ends the job as any sink's throw does.
-  void Add(const zejob::DecisionView& d) {
-    if (m_failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
-    Head head;
-    const std::string_view texts[kTexts] = {d.status,   d.area,     d.object,   d.attribute,
-                                            d.oldValue, d.newValue, d.oldUnits, d.units,
-                                            d.currency, d.note};
-    std::size_t bytes = sizeof(Head);
-    for (std::size_t i = 0; i < kTexts; ++i) {
-      head.lengths[i] = static_cast<std::uint32_t>(texts[i].size());
-      bytes += texts[i].size();
-    }
-    const std::optional<double>* numbers[kNumbers] = {&d.oldNumber, &d.newNumber, &d.lawValue,
-                                                      &d.limit, &d.exponent};
-    head.flags = d.cost ? kCost : 0;
-    for (std::size_t i = 0; i < kNumbers; ++i) {
-      head.numbers[i] = numbers[i]->value_or(0);
-      if (*numbers[i]) head.flags |= static_cast<std::uint8_t>(1u << i);
-    }
-    if (static_cast<std::size_t>(m_end - m_next) < bytes) Hand(bytes);
-    std::memcpy(m_next, &head, sizeof(Head));
-    m_next += sizeof(Head);
-    for (const auto text : texts) {
-      if (text.empty()) continue;
-      std::memcpy(m_next, text.data(), text.size());
-      m_next += text.size();
-    }
-  }
-
-  // After the last row (or the job's end): waits until the table has every
-  // row handed over, then raises what stopped it.
-  void Finish() {
-    if (m_failed.load() == false) Hand(0);
-    Stop();
-    if (m_error) std::rethrow_exception(m_error);
-  }
-
- private:
-  static constexpr std::size_t kTexts = 10;
-  static constexpr std::size_t kNumbers = 5;
-  static constexpr std::uint8_t kCost = 1u << kNumbers;
-  static constexpr std::size_t kBlock = std::size_t{1} << 20;
-  static constexpr std::size_t kKept = 8;  // blocks read kept for reuse
-  struct Head {
-    double numbers[kNumbers];
-    std::uint32_t lengths[kTexts];
-    std::uint8_t flags;  // a bit a number that is there, and the cost's
-  };
-  struct Block {
-    std::unique_ptr<char[]> data;
-    std::size_t capacity = 0;
-    std::size_t used = 0;
-  };
-
-  // The block being written to the table's thread, and a new one of
-  // `bytes` at least in its place (none when `bytes` is 0).
-  void Hand(std::size_t bytes) {
-    Block next;
-    {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_block.data) {
-        m_block.used = static_cast<std::size_t>(m_next - m_block.data.get());
-        if (m_block.used > 0) {
-          m_full.push_back(std::move(m_block));
-          m_ready.notify_one();
-        } else {
-          next = std::move(m_block);
-        }
-      }
-      if (bytes > 0 && (!next.data || next.capacity < bytes) && !m_free.empty() &&
-          m_free.back().capacity >= bytes) {
-        next = std::move(m_free.back());
-        m_free.pop_back();
-      }
-    }
-    m_block = {};
-    if (bytes > 0 && (!next.data || next.capacity < bytes)) {
-      next.capacity = std::max(kBlock, bytes);
-      next.data = std::make_unique_for_overwrite<char[]>(next.capacity);
-    }
-    m_block = std::move(next);
-    m_next = m_block.data.get();
-    m_end = m_next ? m_next + m_block.capacity : nullptr;
-  }
-
-  void Stop() {
-    {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      m_done = true;
-    }
-    m_ready.notify_one();
-    m_thread.join();
-  }
-
-  // The table's thread.
-  void Read() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-      m_ready.wait(lock, [&] { return m_done || !m_full.empty(); });
-      if (m_full.empty()) return;
-      Block block = std::move(m_full.front());
-      m_full.pop_front();
-      lock.unlock();
-      if (!m_error) {
-        try {
-          AddRows(block);
-        } catch (...) {
-          m_error = std::current_exception();
-          m_failed.store(true);
-        }
-      }
-      lock.lock();
-      if (m_free.size() < kKept) {
-        block.used = 0;
-        m_free.push_back(std::move(block));
-      }
-    }
-  }
-
-  void AddRows(const Block& block) {
-    const char* at = block.data.get();
-    const char* const end = at + block.used;
-    while (at < end) {
-      Head head;
-      std::memcpy(&head, at, sizeof(Head));
-      at += sizeof(Head);
-      std::string_view texts[kTexts];
-      for (std::size_t i = 0; i < kTexts; ++i) {
-        texts[i] = std::string_view(at, head.lengths[i]);
-        at += head.lengths[i];
-      }
-      std::optional<double> numbers[kNumbers];
-      for (std::size_t i = 0; i < kNumbers; ++i)
-        if (head.flags & (1u << i)) numbers[i] = head.numbers[i];
-      zejob::DecisionView d;
-      d.status = texts[0];
-      d.area = texts[1];
-      d.object = texts[2];
-      d.attribute = texts[3];
-      d.oldValue = texts[4];
-      d.newValue = texts[5];
-      d.oldUnits = texts[6];
-      d.units = texts[7];
-      d.currency = texts[8];
-      d.note = texts[9];
-      d.oldNumber = numbers[0];
-      d.newNumber = numbers[1];
-      d.lawValue = numbers[2];
-      d.limit = numbers[3];
-      d.exponent = numbers[4];
-      d.cost = (head.flags & kCost) != 0;
-      m_table.Add(d);
-    }
-  }
-
-  DecisionTable& m_table;
-  // The rows' thread's own.
-  Block m_block;
-  char* m_next = nullptr;
-  char* m_end = nullptr;
-  // Shared, under the mutex.
-  std::mutex m_mutex;
-  std::condition_variable m_ready;
-  std::deque<Block> m_full;
-  std::vector<Block> m_free;
-  bool m_done = false;
-  // The table's thread's own until it has ended.
-  std::exception_ptr m_error;
-  std::atomic<bool> m_failed{false};
-  std::thread m_thread;
 };
 
 py::tuple DecisionTuple(const zejob::Decision& d) {
@@ -822,17 +704,11 @@ class Callbacks {
         m_message(std::move(message)),
         m_progress(std::move(progress)) {}
 
-  // The table takes each decision, without the GIL, as the library makes
-  // its row while the pass goes on: through `records` where there is one
-  // (the rows' thread only copies the row's bytes), or in place.
-  zejob::Sinks Sinks(DecisionTable& table, RowRecords* records) {
+  // The table takes each decision, without the GIL, on the library's
+  // thread for the host's rows, from the batches the page's rows come in.
+  zejob::Sinks Sinks(DecisionTable& table) {
     zejob::Sinks sinks;
-    if (records)
-      sinks.decisionView = [records](const zejob::DecisionView& decision) {
-        records->Add(decision);
-      };
-    else
-      sinks.decisionView = [&table](const zejob::DecisionView& decision) { table.Add(decision); };
+    sinks.decisionView = [&table](const zejob::DecisionView& decision) { table.Add(decision); };
     if (!m_message.is_none()) {
       sinks.message = [this](std::string_view message) { Tell(message); };
       sinks.note = [this](std::string_view line) { Tell(line); };
@@ -985,18 +861,8 @@ Job RunJob(const std::string& project, const std::string& rules, std::optional<d
     // inside the library.
     py::gil_scoped_release release;
     Freer().Wait();
-    // With one CPU, or no thread to be had, the rows go straight into the
-    // table.
-    std::optional<RowRecords> records;
-    if (process_cpu_count() > 1) {
-      try {
-        records.emplace(*table);
-      } catch (const std::system_error&) {
-      }
-    }
-    result = zejob::Run(description, callbacks.Sinks(*table, records ? &*records : nullptr));
+    result = zejob::Run(description, callbacks.Sinks(*table));
     Freer().Free(std::move(result.project));
-    if (records) records->Finish();
   }
   callbacks.RaiseKept();
   return Job{Outcome(result, description), std::move(table)};

@@ -341,73 +341,50 @@ void ExpectTheChangeTable(const zejob::Result& result, const std::vector<zejob::
   EXPECT_EQ(told.back().attribute.rfind("CpCards card", 0), 0u) << told.back().attribute;
 }
 
-// The rows reach the decision sink one call at a time from one thread (not
-// the caller's, which runs the module's pass), in the change table's order,
-// the stream rows and the card rows made once the pass is over too; a slow
-// sink is waited for before Run returns.
-TEST_F(JobTest, TheDecisionSinkHearsEveryRowInOrderFromOneThreadBeforeRunReturns) {
-  std::vector<zejob::Decision> told;
-  std::vector<std::thread::id> threads;
-  std::atomic<int> inside{0};
-  std::atomic<bool> overlapped{false};
-  zejob::Sinks sinks;
-  sinks.decision = [&](const zejob::Decision& decision) {
-    if (inside.fetch_add(1) != 0) overlapped = true;
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
-    told.push_back(decision);
-    threads.push_back(std::this_thread::get_id());
-    inside.fetch_sub(1);
+// Each sink of the rows, the Decisions and the views, set alone or both at
+// once, hears them one call at a time from one thread (not the caller's,
+// which runs the module's pass), in the change table's order, the stream
+// rows and the card rows made once the pass is over too; a slow sink is
+// waited for before Run returns.
+TEST_F(JobTest, TheDecisionSinksHearEveryRowInOrderFromOneThreadBeforeRunReturns) {
+  struct Heard {
+    std::vector<zejob::Decision> told;
+    std::vector<std::thread::id> threads;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+
+    void Take(const zejob::DecisionView& view) {
+      if (inside.fetch_add(1) != 0) overlapped = true;
+      if (told.size() % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      zejob::CopyInto(told.emplace_back(), view);
+      threads.push_back(std::this_thread::get_id());
+      inside.fetch_sub(1);
+    }
   };
+  for (const int which : {0, 1, 2}) {  // Decisions, views, both
+    SCOPED_TRACE(which);
+    Heard rows, views;
+    zejob::Sinks sinks;
+    if (which != 1)
+      sinks.decision = [&](const zejob::Decision& decision) { rows.Take(zejob::ViewOf(decision)); };
+    if (which != 0) sinks.decisionView = [&](const zejob::DecisionView& view) { views.Take(view); };
 
-  const zejob::Result result = zejob::Run(EveryKindOfRow(Plant()), sinks);
+    zejob::Description job = EveryKindOfRow(Plant());
+    job.output = "out" + std::to_string(which);
+    const zejob::Result result = zejob::Run(job, sinks);
 
-  ExpectTheChangeTable(result, told);
-  EXPECT_FALSE(overlapped);
-  ASSERT_FALSE(threads.empty());
-  EXPECT_EQ(std::count(threads.begin(), threads.end(), threads[0]),
-            static_cast<long>(threads.size()));
-  if (process_cpu_count() > 1) {
-    EXPECT_NE(threads[0], std::this_thread::get_id());
-  }
-}
-
-// The view sink hears the same rows, one call at a time and in order: the
-// pass's on the thread that makes them (not the caller's), the card rows on
-// the caller's, after them. A slow one is waited for too.
-TEST_F(JobTest, TheDecisionViewSinkHearsEveryRowInOrderWhereItIsMade) {
-  std::vector<zejob::Decision> told;
-  std::vector<std::thread::id> threads;
-  std::atomic<int> inside{0};
-  std::atomic<bool> overlapped{false};
-  zejob::Sinks sinks;
-  sinks.decisionView = [&](const zejob::DecisionView& view) {
-    if (inside.fetch_add(1) != 0) overlapped = true;
-    if (told.size() % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    zejob::Decision& decision = told.emplace_back();
-    decision.area = view.area;
-    decision.object = view.object;
-    decision.attribute = view.attribute;
-    decision.status = view.status;
-    threads.push_back(std::this_thread::get_id());
-    inside.fetch_sub(1);
-  };
-
-  const zejob::Result result = zejob::Run(EveryKindOfRow(Plant()), sinks);
-
-  ExpectTheChangeTable(result, told);
-  EXPECT_FALSE(overlapped);
-  const auto caller = std::this_thread::get_id();
-  const auto cardRows = std::count_if(told.begin(), told.end(), [](const zejob::Decision& d) {
-    return d.attribute.find(" card") != std::string::npos;
-  });
-  ASSERT_GT(cardRows, 0);
-  const std::size_t pass = told.size() - static_cast<std::size_t>(cardRows);
-  EXPECT_TRUE(std::all_of(threads.begin() + static_cast<long>(pass), threads.end(),
-                          [&](std::thread::id id) { return id == caller; }));
-  EXPECT_EQ(std::count(threads.begin(), threads.begin() + static_cast<long>(pass), threads[0]),
-            static_cast<long>(pass));
-  if (process_cpu_count() > 1) {
-    EXPECT_NE(threads[0], caller);
+    for (Heard* heard : {&rows, &views}) {
+      if (heard == &rows ? which == 1 : which == 0) continue;
+      ExpectTheChangeTable(result, heard->told);
+      EXPECT_FALSE(heard->overlapped);
+      const auto& threads = heard->threads;
+      ASSERT_FALSE(threads.empty());
+      EXPECT_EQ(std::count(threads.begin(), threads.end(), threads[0]),
+                static_cast<long>(threads.size()));
+      if (process_cpu_count() > 1) {
+        EXPECT_NE(threads[0], std::this_thread::get_id());
+      }
+    }
   }
 }
 
