@@ -7,6 +7,7 @@
 // still terminated. Not thread-safe: the message sink is process-wide.
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -172,6 +173,31 @@ constexpr char text_fold_case(char c) {
 
 namespace textnum_detail {
 
+// The last one to seven bytes of a text as the low bytes of a word, the
+// rest zero: what a copy of them into a zeroed word gives on this
+// little-endian machine, made by moves of four, two and one byte rather
+// than by a call to copy a length known only when the program runs.
+inline std::uint64_t TailWord(const char* bytes, std::size_t size) {
+  static_assert(std::endian::native == std::endian::little, "the words are read as copied");
+  std::uint64_t word = 0;
+  std::size_t at = 0;
+  if (size & 4) {
+    std::uint32_t four = 0;
+    std::memcpy(&four, bytes, 4);
+    word = four;
+    at = 4;
+  }
+  if (size & 2) {
+    std::uint16_t two = 0;
+    std::memcpy(&two, bytes + at, 2);
+    word |= static_cast<std::uint64_t>(two) << (8 * at);
+    at += 2;
+  }
+  if (size & 1)
+    word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at])) << (8 * at);
+  return word;
+}
+
 // Eight bytes with their ASCII capitals lowered, all at once: a byte whose
 // low seven bits lie in 'A' ... 'Z' and whose high bit is clear gains 0x20;
 // other bytes stay as they are.
@@ -200,9 +226,7 @@ inline std::size_t HashWords(std::string_view text, Word word) {
     hash ^= hash >> 29;
   }
   if (i < text.size()) {
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, text.data() + i, text.size() - i);
-    hash = (hash ^ word(bytes)) * kPrime;
+    hash = (hash ^ word(TailWord(text.data() + i, text.size() - i))) * kPrime;
   }
   hash ^= hash >> 32;
   hash *= 0xd6e8feb86659fd93ull;
@@ -223,11 +247,7 @@ inline bool EqualWords(std::string_view a, std::string_view b, Differ differ) {
     if (differ(x, y)) return false;
   }
   if (i == a.size()) return true;
-  std::uint64_t x = 0;
-  std::uint64_t y = 0;
-  std::memcpy(&x, a.data() + i, a.size() - i);
-  std::memcpy(&y, b.data() + i, a.size() - i);
-  return !differ(x, y);
+  return !differ(TailWord(a.data() + i, a.size() - i), TailWord(b.data() + i, a.size() - i));
 }
 
 }  // namespace textnum_detail
