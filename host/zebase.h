@@ -244,6 +244,12 @@ class CzeValueObject : public CzeObject {
   // attribute is next written.
   int ReadAttribute(const char* name, AttributeReading& reading) const;
 
+  // The project's own spelling of an attribute name (the same text), kept
+  // while the project is open: the calls above, given it, know the name by
+  // its address and find it with fewer steps, on any object of the
+  // project. The name itself when the object has no project.
+  const char* AttributeName(const char* name) const;
+
  protected:
   using CzeObject::CzeObject;
 };

@@ -62,13 +62,17 @@ class NameIndex {
   std::ptrdiff_t Build(const Value& members);
   // Position of the member, or -1. The last position found is kept: a
   // caller mostly reads an attribute and then writes it by the same name.
-  std::ptrdiff_t Find(const Value& members, std::string_view name) const;
+  // `spelled` is what the document's table knows of `name` when the name
+  // is a text of the table's (NameTable::Spelled), else null.
+  std::ptrdiff_t Find(const Value& members, std::string_view name,
+                      const NameTable::Spelling* spelled = nullptr) const;
   // Adds the member at `position` (the last one, just appended, with a
   // name no other member has).
   void Add(const Value& members, std::size_t position);
 
  private:
-  std::ptrdiff_t Look(const Value& members, std::string_view name) const;
+  std::ptrdiff_t Look(const Value& members, std::string_view name,
+                      const NameTable::Spelling* spelled) const;
   void Place(const Value& members, std::size_t position);
   std::vector<std::uint32_t> m_slots;     // 0: empty; otherwise position + 1
   std::uint32_t m_count = 0;              // an object has at most 2^32 - 1 members (Value::size)
@@ -81,7 +85,7 @@ struct Attributes {
   Value* members = nullptr;
   NameIndex index;
 
-  Value* Find(std::string_view name) const;
+  Value* Find(std::string_view name, const NameTable::Spelling* spelled = nullptr) const;
 };
 
 enum class Kind : unsigned char {
@@ -284,6 +288,18 @@ struct Document {
   // when there is no better one.
   const Template* FindAreaTemplate(long classId, std::string_view name, UnitsSet units) const;
 };
+
+// A name a caller asks for, as a view, with what the document's table knows
+// of it when it is a text of the table's (else null): see
+// CzeValueObject::AttributeName.
+struct AskedName {
+  std::string_view text;
+  const NameTable::Spelling* spelled = nullptr;
+};
+inline AskedName Asked(const Document& doc, const char* name) {
+  const NameTable::Spelling* spelled = doc.names.Spelled(name);
+  return {spelled ? std::string_view(name, spelled->size) : std::string_view(name), spelled};
+}
 
 // Gives the text of the file again (false and *error when it cannot).
 using ReadAgain = std::function<bool(std::string* text, std::string* error)>;

@@ -49,34 +49,50 @@ std::ptrdiff_t NameIndex::Build(const Value& members) {
   return repeated;
 }
 
-std::ptrdiff_t NameIndex::Find(const Value& members, std::string_view name) const {
+std::ptrdiff_t NameIndex::Find(const Value& members, std::string_view name,
+                               const NameTable::Spelling* spelled) const {
   // The member found last, asked for by its very spelling, is the one the
   // name finds: its position was what the lookup gave, and positions only
-  // move in Build.
-  if (m_lastFound >= 0 && static_cast<std::size_t>(m_lastFound) < members.size &&
-      KeyAt(members, static_cast<std::size_t>(m_lastFound)) == name) {
-    return m_lastFound;
+  // move in Build. A name of the document's table is that member's name
+  // when it is the very text; two texts of the table are other spellings.
+  if (m_lastFound >= 0 && static_cast<std::size_t>(m_lastFound) < members.size) {
+    const std::string_view last = KeyAt(members, static_cast<std::size_t>(m_lastFound));
+    if (last.data() == name.data() ? last.size() == name.size() : !spelled && last == name) {
+      return m_lastFound;
+    }
   }
-  const std::ptrdiff_t found = Look(members, name);
+  const std::ptrdiff_t found = Look(members, name, spelled);
   if (found >= 0) m_lastFound = static_cast<std::int32_t>(found);
   return found;
 }
 
-std::ptrdiff_t NameIndex::Look(const Value& members, std::string_view name) const {
+namespace {
+
+// A member's name and the name asked for: the same text (a name of the
+// document's table asked for as it is), or alike but for letter case.
+bool SameName(std::string_view key, std::string_view name) {
+  return (key.data() == name.data() && key.size() == name.size()) || text_equal_nocase(key, name);
+}
+
+}  // namespace
+
+std::ptrdiff_t NameIndex::Look(const Value& members, std::string_view name,
+                               const NameTable::Spelling* spelled) const {
   if (m_slots.empty()) {
     // Not indexed: a small object (see Build).
     const std::size_t scanned = std::min<std::size_t>(members.size, kScanned);
     for (std::size_t i = 0; i < scanned; ++i) {
-      if (text_equal_nocase(KeyAt(members, i), name)) return static_cast<std::ptrdiff_t>(i);
+      if (SameName(KeyAt(members, i), name)) return static_cast<std::ptrdiff_t>(i);
     }
     return -1;
   }
   const std::size_t mask = m_slots.size() - 1;
-  for (std::size_t slot = text_hash_nocase(name) & mask;; slot = (slot + 1) & mask) {
+  const std::size_t hash = spelled ? spelled->hash : text_hash_nocase(name);
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t entry = m_slots[slot];
     if (entry == 0) return -1;
     const std::size_t position = entry - 1;
-    if (position < members.size && text_equal_nocase(KeyAt(members, position), name)) {
+    if (position < members.size && SameName(KeyAt(members, position), name)) {
       return static_cast<std::ptrdiff_t>(position);
     }
   }
@@ -102,9 +118,9 @@ void NameIndex::Place(const Value& members, std::size_t position) {
   ++m_count;
 }
 
-Value* Attributes::Find(std::string_view name) const {
+Value* Attributes::Find(std::string_view name, const NameTable::Spelling* spelled) const {
   if (!members) return nullptr;
-  const std::ptrdiff_t position = index.Find(*members, name);
+  const std::ptrdiff_t position = index.Find(*members, name, spelled);
   return position < 0 ? nullptr : &(*members)[static_cast<std::size_t>(position)];
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "textnum32.h"
+
 namespace zemodel {
 
 namespace {
@@ -222,12 +224,38 @@ void MakeRoom(std::vector<std::string_view>& names, std::size_t count) {
 
 }  // namespace
 
+char* NameTable::NewName(std::size_t size) {
+  const std::size_t bytes = (sizeof(Header) + size + 1 + 7) & ~std::size_t{7};
+  if (bytes > m_left) {
+    const std::size_t count = m_partCount.load(std::memory_order_relaxed);
+    if (count == kParts) return nullptr;
+    const std::size_t partSize = std::max(m_partSize, bytes);
+    m_partSize = std::min<std::size_t>(m_partSize * 2, 1 << 20);
+    // Zeroed: Spelled reads the bytes before any address of a part.
+    m_owned.push_back(std::make_unique<char[]>(partSize));
+    m_next = m_owned.back().get();
+    m_left = partSize;
+    m_parts[count] = Part{m_next, m_next + partSize};
+    m_partCount.store(count + 1, std::memory_order_release);
+  }
+  char* header = m_next;
+  m_next += bytes;
+  m_left -= bytes;
+  return header;
+}
+
 std::string_view NameTable::Intern(std::string_view name) {
   const std::lock_guard<std::mutex> guard(m_lock);
   MakeRoom(m_names, m_count);
   std::string_view& slot = m_names[NameSlot(m_names, name)];
   if (!slot.empty()) return slot;
-  if (name.size() < Value::kLongKey) {
+  if (char* header = NewName(name.size())) {
+    char* text = header + sizeof(Header);
+    if (!name.empty()) std::memcpy(text, name.data(), name.size());
+    text[name.size()] = '\0';
+    new (header) Header{text, Spelling{text_hash_nocase(name), name.size()}};
+    slot = {text, name.size()};
+  } else if (name.size() < Value::kLongKey) {
     slot = m_arena.Copy(name);
   } else {
     const std::uint64_t length = name.size();

@@ -14,12 +14,15 @@
 // ("1.50" stays "1.50"). Nothing points into the file's text once loaded.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -221,13 +224,66 @@ void ReadNumberText(Value& value, const char* text, std::size_t length);
 // are. Safe to call from any thread: the stores of a load's threads share
 // their document's table (each store keeps the names it has found in front
 // of it, so the lock is taken once a name and a store).
+//
+// A caller that looks a name up again and again (a pass asks every object
+// for the same attributes) may take its spelling from the table: a lookup
+// given that text knows it by its address, with its size and its hash, and
+// tells it from a member's name by address first.
 class NameTable {
  public:
   std::string_view Intern(std::string_view name);
 
+  // What the table knows of a text it gave (`text` is the first byte of a
+  // name Intern returned); null for any other address, one into a name
+  // included.
+  struct Spelling {
+    std::size_t hash;  // text_hash_nocase of the text
+    std::size_t size;
+  };
+  const Spelling* Spelled(const char* text) const {
+    // A name's text follows its header at an address of eight.
+    if (reinterpret_cast<std::uintptr_t>(text) % alignof(Header) != 0) return nullptr;
+    const std::size_t count = m_partCount.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Part& part = m_parts[i];
+      if (text < part.begin + sizeof(Header) || text >= part.end) continue;
+      // Any bytes of the part are read as an address; only a name's header
+      // holds its own text's.
+      const char* start = nullptr;
+      std::memcpy(&start, text - sizeof(Header), sizeof start);
+      if (start != text) return nullptr;
+      return &std::launder(reinterpret_cast<const Header*>(text - sizeof(Header)))->spelling;
+    }
+    return nullptr;
+  }
+
  private:
+  // Before each name of a part: the address of its text (which tells a
+  // name's start from any other address within the part), its hash and
+  // its size, last, where Value::Key finds the size of a long name.
+  struct Header {
+    const char* text;
+    Spelling spelling;
+  };
+  static_assert(sizeof(Header) == 24 && alignof(Header) == 8);
+  // The parts names are written in, their bounds kept so that Spelled can
+  // tell an address of the table without the lock: a part's bounds are
+  // set before the count that makes them seen.
+  struct Part {
+    const char* begin;
+    const char* end;
+  };
+  static constexpr std::size_t kParts = 32;
+  char* NewName(std::size_t size);
+
   std::mutex m_lock;
-  Arena m_arena;
+  Arena m_arena;  // the names once kParts parts are full (not spelled then)
+  std::vector<std::unique_ptr<char[]>> m_owned;
+  std::array<Part, kParts> m_parts{};
+  std::atomic<std::size_t> m_partCount{0};
+  char* m_next = nullptr;
+  std::size_t m_left = 0;
+  std::size_t m_partSize = 4096;
   std::vector<std::string_view> m_names;  // by open addressing (empty: a free slot)
   std::size_t m_count = 0;
 };

@@ -16,6 +16,13 @@ const Value* FindIn(const zemodel::Attributes* attributes, const char* name) {
   return attributes->Find(name);
 }
 
+// An attribute of the node itself.
+const Value* FindIn(const zemodel::Node* node, const char* name) {
+  if (!node || !name) return nullptr;
+  const zemodel::AskedName asked = zemodel::Asked(*node->doc, name);
+  return node->attributes.Find(asked.text, asked.spelled);
+}
+
 int CopyNumber(const Value* value, double& number, char* units, std::size_t unitsSize) {
   double found = 0;
   std::string_view foundUnits;
@@ -50,10 +57,11 @@ namespace {
 template <typename Store>
 int WriteAttribute(zemodel::Node* node, const char* name, Store store) {
   if (!node || !name) return 0;
-  const std::string_view key(name);
+  const zemodel::AskedName asked = zemodel::Asked(*node->doc, name);
+  const std::string_view key = asked.text;
   if (key.size() > kMaxAttributeName) return 0;  // the file could not be loaded again
   zemodel::ValueStore& values = node->doc->store;
-  if (Value* existing = node->attributes.Find(key)) {
+  if (Value* existing = node->attributes.Find(key, asked.spelled)) {
     if (!store(values, *existing)) return 0;
     node->doc->modified = true;
     return 1;
@@ -75,12 +83,12 @@ int WriteAttribute(zemodel::Node* node, const char* name, Store store) {
 int CzeValueObject::GetNumber(const char* name, double& number, char* units,
                               std::size_t unitsSize) const {
   const zemodel::Node* node = Node();
-  return CopyNumber(node ? FindIn(&node->attributes, name) : nullptr, number, units, unitsSize);
+  return CopyNumber(FindIn(node, name), number, units, unitsSize);
 }
 
 int CzeValueObject::GetText(const char* name, char* text, std::size_t size) const {
   const zemodel::Node* node = Node();
-  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
+  const Value* value = FindIn(node, name);
   if (!value) return 0;
   if (text && size > 0) text_copy(text, size, zemodel::TextForm(*value));
   return 1;
@@ -138,7 +146,7 @@ bool NumberHead(const Value& value, char* first, std::size_t firstSize, char* re
 int CzeValueObject::GetTextHead(const char* name, char* first, std::size_t firstSize, char* rest,
                                 std::size_t restSize) const {
   const zemodel::Node* node = Node();
-  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
+  const Value* value = FindIn(node, name);
   if (!value) return 0;
   if (NumberHead(*value, first, firstSize, rest, restSize)) return 1;
   if (rest && restSize > 0) text_copy(rest, restSize, zemodel::TextForm(*value));
@@ -149,7 +157,7 @@ int CzeValueObject::GetTextHead(const char* name, char* first, std::size_t first
 int CzeValueObject::GetNumberHead(const char* name, double* number, char* first,
                                   std::size_t firstSize, char* rest, std::size_t restSize) const {
   const zemodel::Node* node = Node();
-  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
+  const Value* value = FindIn(node, name);
   if (!value) return 0;
   // The shortest text of a number reads back as the very number, so it is
   // not made when it fits whatever its length.
@@ -167,7 +175,7 @@ int CzeValueObject::GetNumberHead(const char* name, double* number, char* first,
 
 int CzeValueObject::GetValue(const char* name, CzeString& text) const {
   const zemodel::Node* node = Node();
-  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
+  const Value* value = FindIn(node, name);
   if (!value) return 0;
   text = CzeString(zemodel::TextForm(*value));
   return 1;
@@ -176,7 +184,7 @@ int CzeValueObject::GetValue(const char* name, CzeString& text) const {
 int CzeValueObject::GetValue(const char* name, CzeSlot& slot) const {
   slot.Clear();
   const zemodel::Node* node = Node();
-  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
+  const Value* value = FindIn(node, name);
   if (!value) return 0;
   if (zemodel::HoldsNumber(*value)) {
     slot.SetNumber(zemodel::NumberOf(*value), std::string(zemodel::UnitsOf(*value)));
@@ -240,14 +248,14 @@ int CzeValueObject::DeleteSlots(const char* name) { return DeleteAttribute(name)
 
 std::string CzeValueObject::GetCurrency(const char* name) const {
   const zemodel::Node* node = Node();
-  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
+  const Value* value = FindIn(node, name);
   return value ? std::string(zemodel::CurrencyOf(*value)) : std::string();
 }
 
 int CzeValueObject::ReadAttribute(const char* name, AttributeReading& reading) const {
   reading = AttributeReading();
   const zemodel::Node* node = Node();
-  const Value* value = node ? FindIn(&node->attributes, name) : nullptr;
+  const Value* value = FindIn(node, name);
   if (!value) return 0;
   reading.hasNumber = zemodel::ReadNumber(*value, &reading.number, &reading.units);
   if (!reading.hasNumber) {
@@ -257,4 +265,10 @@ int CzeValueObject::ReadAttribute(const char* name, AttributeReading& reading) c
   }
   reading.currency = zemodel::CurrencyOf(*value);
   return 1;
+}
+
+const char* CzeValueObject::AttributeName(const char* name) const {
+  const zemodel::Node* node = Node();
+  if (!node || !name || !*name) return name;
+  return node->doc->store.Name(name).data();
 }

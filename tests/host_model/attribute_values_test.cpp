@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -479,6 +480,73 @@ TEST_F(AttributeValues, ObjectsThatAreNotValidDoNothing) {
   EXPECT_EQ(missing.DeleteAttribute("CpX"), 0);
   EXPECT_EQ(number, 7);
   EXPECT_STREQ(text, "-");
+}
+
+// A name asked for by the project's own spelling of it (AttributeName) finds
+// what its text finds: on an object that spells it in other letters, on one
+// that lacks it, on a small object and on one whose names are indexed, and
+// once it is added. An address within a spelling, or a buffer of the
+// caller's that held another name before, is read as the text it holds.
+TEST(AttributeNames, TheProjectsSpellingFindsWhatTheTextFinds) {
+  std::string many;
+  for (int i = 0; i < 12; ++i)
+    many += ", \"CpFill" + std::to_string(i) + "\": " + std::to_string(i);
+  auto project = zetest::LoadProject(R"({"areas": [
+      {"name": "AREA    SMALL", "attributes": {"CpTotal_Cost": {"value": 10, "units": "USD"},
+        "Cost": 2, "cpweight": {"value": 5, "units": "LB", "currency": "EUR"}}},
+      {"name": "AREA    LARGE", "attributes": {"CPWEIGHT": 7)" +
+                                     many + R"(, "CpTotal_Cost": 11}}]})");
+  ASSERT_TRUE(project);
+  CzeProjectObject small("AREA    SMALL", kClassArea, *project, 0);
+  CzeProjectObject large("AREA    LARGE", kClassArea, *project, 0);
+  ASSERT_TRUE(small.IsValid() && large.IsValid());
+
+  const char* const weight = small.AttributeName("CpWeight");
+  EXPECT_STREQ(weight, "CpWeight");
+  EXPECT_EQ(large.AttributeName("CpWeight"), weight);  // one spelling for the project
+  const char* const names[] = {weight, small.AttributeName("CpTotal_Cost"),
+                               small.AttributeName("CpFill11"), small.AttributeName("CpMissing")};
+  for (const char* spelled : names) {
+    const std::string text(spelled);
+    for (const CzeProjectObject* object : {&small, &large}) {
+      for (int pass = 0; pass < 2; ++pass) {  // the second finds the member found last
+        double a = -1;
+        double b = -1;
+        char unitsA[32] = "";
+        char unitsB[32] = "";
+        EXPECT_EQ(object->GetNumber(spelled, a, unitsA, sizeof unitsA),
+                  object->GetNumber(text.c_str(), b, unitsB, sizeof unitsB))
+            << text;
+        EXPECT_EQ(a, b) << text;
+        EXPECT_STREQ(unitsA, unitsB) << text;
+        EXPECT_EQ(object->GetCurrency(spelled), object->GetCurrency(text.c_str())) << text;
+      }
+    }
+  }
+  double number = 0;
+  char units[32] = "";
+  ASSERT_EQ(large.GetNumber(weight, number, units, sizeof units), 1);
+  EXPECT_EQ(number, 7);  // spelt "CPWEIGHT" there
+  EXPECT_EQ(small.GetCurrency(weight), "EUR");
+
+  // Added by the spelling, found by the text, and the other way round.
+  const char* const added = small.AttributeName("CpAdded");
+  EXPECT_EQ(small.SetValue(added, 3.5, "M", 0), 1);
+  ASSERT_EQ(small.GetNumber("cpadded", number, units, sizeof units), 1);
+  EXPECT_EQ(number, 3.5);
+  EXPECT_EQ(large.SetValue("CPADDED", 4.5, "M", 0), 1);
+  ASSERT_EQ(large.GetNumber(added, number, units, sizeof units), 1);
+  EXPECT_EQ(number, 4.5);
+
+  // Eight bytes into "CpTotal_Cost" is the text "Cost".
+  ASSERT_EQ(small.GetNumber(names[1] + 8, number, units, sizeof units), 1);
+  EXPECT_EQ(number, 2);
+  char buffer[32] = "CpTotal_Cost";
+  ASSERT_EQ(small.GetNumber(buffer, number, units, sizeof units), 1);
+  EXPECT_EQ(number, 10);
+  std::snprintf(buffer, sizeof buffer, "Cost");
+  ASSERT_EQ(small.GetNumber(buffer, number, units, sizeof units), 1);
+  EXPECT_EQ(number, 2);
 }
 
 }  // namespace
