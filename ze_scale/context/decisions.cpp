@@ -129,17 +129,16 @@ void Tell(const CzeScale& ctx, ZeDecisionStatus status, std::string_view attribu
 }
 
 void RecordCostCurrency(const CzeScale& ctx, CzeValueObject& object, const char* currency,
-                        const char* costKey) {
-  constexpr const char* kCurrencyUnit = "CpMaterialCurrencyUnit";
+                        const char* costKey, const char* currencyUnit) {
   if (!Observed(ctx)) {
-    object.SetValue(kCurrencyUnit, currency, 0);
-    CzeQWTLib::SetProcCurrFacetInfo(&object, kCurrencyUnit, costKey, nullptr);
+    object.SetValue(currencyUnit, currency, 0);
+    CzeQWTLib::SetProcCurrFacetInfo(&object, currencyUnit, costKey, nullptr);
     return;
   }
   DecisionValue before;
-  before.Read(object, kCurrencyUnit);
-  const bool stored = object.SetValue(kCurrencyUnit, currency, 0) != 0;
-  CzeQWTLib::SetProcCurrFacetInfo(&object, kCurrencyUnit, costKey, nullptr);
+  before.Read(object, currencyUnit);
+  const bool stored = object.SetValue(currencyUnit, currency, 0) != 0;
+  CzeQWTLib::SetProcCurrFacetInfo(&object, currencyUnit, costKey, nullptr);
   DecisionValue after;
   // A text on one line that is no number, written where no number was,
   // is held as that text alone (no units, no currency of its own): it need
@@ -150,7 +149,7 @@ void RecordCostCurrency(const CzeScale& ctx, CzeValueObject& object, const char*
       convert_todouble(currency ? currency : "", &number) != 0) {
     after.SetText(text);
   } else {
-    after.Read(object, kCurrencyUnit);
+    after.Read(object, currencyUnit);
   }
   ZeDecision decision;
   ZeDecisionStatus status = ScaledOrUnchanged(before, after);
@@ -159,7 +158,7 @@ void RecordCostCurrency(const CzeScale& ctx, CzeValueObject& object, const char*
         before.Value().present ? ZeDecisionStatus::kRelocated : ZeDecisionStatus::kDefaultAdded;
     decision.note = "the currency of the object's costs";
   }
-  Tell(ctx, status, kCurrencyUnit, before, after, decision);
+  Tell(ctx, status, currencyUnit, before, after, decision);
 }
 
 ZeDecisionStatus ScaledOrUnchanged(const DecisionValue& before, const DecisionValue& after) {

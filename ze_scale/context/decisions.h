@@ -98,8 +98,9 @@ void Tell(const CzeScale& ctx, ZeDecisionStatus status, std::string_view attribu
 // facet. The currency unit's text is told as added (the object had none),
 // relocated (it had another) or unchanged; the cost's facet is told with
 // the cost's own decision.
+// `currencyUnit` spells "CpMaterialCurrencyUnit" (PassNames).
 void RecordCostCurrency(const CzeScale& ctx, CzeValueObject& object, const char* currency,
-                        const char* costKey);
+                        const char* costKey, const char* currencyUnit = "CpMaterialCurrencyUnit");
 
 // Scaled or unchanged, as the values before and after compare.
 ZeDecisionStatus ScaledOrUnchanged(const DecisionValue& before, const DecisionValue& after);

@@ -249,28 +249,29 @@ void ConvertBreakerVoltage(CzeScale& ctx, CzeValueObject* object) {
 }
 
 // A driver power without units is in the units its template gives it.
-void ConvertDriverPower(CzeScale& ctx, CzeValueObject* object) {
-  TellConversion told(ctx, object, "CpDriverPower");
+void ConvertDriverPower(CzeScale& ctx, CzeValueObject* object, const char* name) {
+  TellConversion told(ctx, object, name);
   double value = 0;
   Units units = "";
-  if (!object->GetValue("CpDriverPower", value, units)) return;
+  if (!object->GetValue(name, value, units)) return;
   if (units[0] == '\0') {
     CzeTemplate* found = nullptr;
     CzeString templateUnits;
     if (CzeTemplateList::GetATemplate(object, &found) && found != nullptr && found->IsValid() &&
-        found->GetSlotAttribute("CpDriverPower", "Units", templateUnits)) {
+        found->GetSlotAttribute(name, "Units", templateUnits)) {
       text_copy(units, templateUnits.Str());
       told.SetUnits(units);
     }
   }
-  ConvertPower(ctx, object, "CpDriverPower", value, units);
+  ConvertPower(ctx, object, name, value, units);
 }
 
 }  // namespace
 
 namespace zescale {
 
-void ConvertElectrical(CzeScale& ctx, const char* section, CzeValueObject* object) {
+void ConvertElectrical(CzeScale& ctx, const char* section, CzeValueObject* object,
+                       const char* driverPower) {
   const bool electrical = ctx.m_bElectrical != 0;
   if (electrical && text_equal_nocase(section, "NB7")) ConvertBulkItems(ctx, object);
   if (FrequenciesDiffer(ctx)) {
@@ -285,7 +286,7 @@ void ConvertElectrical(CzeScale& ctx, const char* section, CzeValueObject* objec
     ConvertWireSize(ctx, object, "CpCableSize");
     ConvertWireSize(ctx, object, "CpControlCableSizeItem1");
   }
-  ConvertDriverPower(ctx, object);
+  ConvertDriverPower(ctx, object, driverPower);
 }
 
 }  // namespace zescale

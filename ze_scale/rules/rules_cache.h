@@ -45,6 +45,9 @@ struct KeyRule {
   mutable const void* m_templ = nullptr;
   mutable const TemplateInfo* m_info = nullptr;
   mutable std::uint64_t m_templGeneration = 0;
+  // The project's spelling of the key (AttributeName), for the generation.
+  mutable const char* m_name = nullptr;
+  mutable std::uint64_t m_nameGeneration = 0;
   mutable bool m_powerKnown = false;
   mutable std::uint64_t m_powerFactor = 0;  // its bits: NaN is a factor like any other
   mutable double m_power = 0;
@@ -81,6 +84,13 @@ TemplateInfo AskTemplate(CzeScale& ctx, CzeValueObject* object, const char* name
 // The template GetTemplateInfo reads an object's attributes in.
 CzeTemplate TemplateOf(CzeScale& ctx, const CzeValueObject& object);
 
+// The names of the attributes every object of the pass is asked for, as
+// the pass asks for them (see RulesCache::PassNames).
+struct PassNames {
+  const char* currencyUnit = "CpMaterialCurrencyUnit";
+  const char* driverPower = "CpDriverPower";
+};
+
 class RulesCache {
  public:
   // The rules of `section`.
@@ -97,6 +107,27 @@ class RulesCache {
   // template is `templ` (its Identity()).
   const TemplateInfo& Template(CzeScale& ctx, CzeValueObject* object, const void* templ,
                                const KeyRule& rule);
+  // The name the rule's attribute is asked for by on the object: the
+  // project's spelling of the key while template slots are kept (the
+  // project stays the same), else the key.
+  const char* AttributeName(const KeyRule& rule, const CzeValueObject& object) {
+    if (!m_templatesKept) return rule.key.c_str();
+    if (rule.m_nameGeneration != m_generation) {
+      rule.m_name = object.AttributeName(rule.key.c_str());
+      rule.m_nameGeneration = m_generation;
+    }
+    return rule.m_name;
+  }
+  // The same for the names of PassNames.
+  const PassNames& Names(const CzeValueObject& object) {
+    if (!m_templatesKept) return m_literalNames;
+    if (m_namesGeneration != m_generation) {
+      m_names.currencyUnit = object.AttributeName(m_literalNames.currencyUnit);
+      m_names.driverPower = object.AttributeName(m_literalNames.driverPower);
+      m_namesGeneration = m_generation;
+    }
+    return m_names;
+  }
 
  private:
   struct SlotKey {
@@ -121,6 +152,9 @@ class RulesCache {
   bool m_templatesKept = false;
   std::uint64_t m_generation = 1;  // of m_slots: a new one each time it is emptied
   std::unordered_map<SlotKey, TemplateInfo, SlotKeyHash> m_slots;
+  const PassNames m_literalNames;
+  PassNames m_names;
+  std::uint64_t m_namesGeneration = 0;
 };
 
 // Keeps template slots for the life of the guard (a Scale call); nothing

@@ -199,10 +199,14 @@ void ConvertToTemplateUnits(const TemplateInfo& info, Units& units, double* scal
 }
 
 // `templ` is the object's template when `kept` keeps template slots, else
-// null; `toldValues` is null while no observer listens.
+// null; `toldValues` is null while no observer listens; `currencyUnit`
+// spells the currency unit's name as the pass asks for it (PassNames).
 void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* object, double factor,
-              zescale::RulesCache* kept, const void* templ, ToldValues* toldValues) {
-  const char* const key = rule.key.c_str();
+              zescale::RulesCache* kept, const void* templ, ToldValues* toldValues,
+              const char* currencyUnit) {
+  // The attribute is asked for by the project's spelling of the key where
+  // the cache keeps it: the same text, found by its address.
+  const char* const key = kept ? kept->AttributeName(rule, *object) : rule.key.c_str();
   const bool observed = toldValues != nullptr;
   zescale::DecisionValue* const told = observed ? &toldValues->before : nullptr;
   zescale::DecisionValue* before = nullptr;
@@ -253,7 +257,7 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
     case zescale::KeyClass::kCost:
       // Costs are marked with their currency before the law, also when the
       // write is passed over below.
-      zescale::RecordCostCurrency(ctx, *object, original.units, key);
+      zescale::RecordCostCurrency(ctx, *object, original.units, key, currencyUnit);
       break;
     case zescale::KeyClass::kLabour:
       base = original.value * ctx.m_dMM;
@@ -311,12 +315,13 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
 
 int CzeScale::UpdateComponent(const char* section, CzeValueObject* object, double factor) {
   if (section == nullptr || object == nullptr) return 0;
-  zescale::ConvertElectrical(*this, section, object);
+  zescale::RulesCache* kept = KeptRules();
+  const zescale::PassNames names = kept ? kept->Names(*object) : zescale::PassNames();
+  zescale::ConvertElectrical(*this, section, object, names.driverPower);
   if (!zescale::DiffersFromOne(factor)) return UpdateComponentForReloc(section, object);
 
   ToldValues* const told = zescale::Observed(*this) ? &Told() : nullptr;
   ScaleQuotedCost(*this, section, object, factor, told);
-  zescale::RulesCache* kept = KeptRules();
   zescale::SectionRules read;
   const zescale::SectionRules& rules =
       kept ? kept->Section(*this, section) : (read = zescale::ReadSectionRules(*this, section));
@@ -326,7 +331,7 @@ int CzeScale::UpdateComponent(const char* section, CzeValueObject* object, doubl
                           ? zescale::TemplateOf(*this, *object).Identity()
                           : nullptr;
   for (const zescale::KeyRule& rule : rules.keys) {
-    ScaleKey(*this, rule, object, factor, kept, templ, told);
+    ScaleKey(*this, rule, object, factor, kept, templ, told, names.currencyUnit);
   }
   return 1;
 }
