@@ -134,7 +134,7 @@ std::string_view CsvLines::Repeated(std::string_view field, Repeat& last) {
   return last.written;
 }
 
-void CsvLines::Put(std::string& out, const ChangeRow& row) {
+void CsvLines::Put(std::string& out, const zejob::DecisionView& row) {
   char law[64], limit[64];  // ExactNumber's room
   const auto number = [](const std::optional<double>& value, char* text) {
     return value
@@ -150,7 +150,7 @@ void CsvLines::Put(std::string& out, const ChangeRow& row) {
                                      row.oldUnits,
                                      row.units,
                                      row.currency,
-                                     StatusName(row.status),
+                                     row.status,
                                      number(row.lawValue, law),
                                      number(row.limit, limit),
                                      row.note};
@@ -189,23 +189,23 @@ namespace {
 
 // A value of a JSON line: the project's number, its text, or null when the
 // row has none (so that a column of numbers loads as numbers).
-Json JsonValue(const std::optional<double>& number, const std::string& text) {
+Json JsonValue(const std::optional<double>& number, std::string_view text) {
   if (number) return *number;
   return text.empty() ? Json(nullptr) : Json(text);
 }
 
-void PutJsonLine(std::string& out, const ChangeRow& row) {
+void PutJsonLine(std::string& out, const zejob::DecisionView& row) {
   Json object;
   // The area and object always have their texts (streams have no area).
-  object["area"] = row.area;
-  object["object"] = row.object;
+  object["area"] = std::string(row.area);
+  object["object"] = std::string(row.object);
   object["attribute"] = JsonValue(std::nullopt, row.attribute);
   object["old_value"] = JsonValue(row.oldNumber, row.oldValue);
   object["new_value"] = JsonValue(row.newNumber, row.newValue);
   object["old_units"] = JsonValue(std::nullopt, row.oldUnits);
   object["units"] = JsonValue(std::nullopt, row.units);
   object["currency"] = JsonValue(std::nullopt, row.currency);
-  object["status"] = std::string(StatusName(row.status));
+  object["status"] = std::string(row.status);
   object["law_value"] = row.lawValue ? Json(*row.lawValue) : Json(nullptr);
   object["limit"] = row.limit ? Json(*row.limit) : Json(nullptr);
   object["note"] = JsonValue(std::nullopt, row.note);
@@ -214,10 +214,11 @@ void PutJsonLine(std::string& out, const ChangeRow& row) {
   out += '\n';
 }
 
-// Lines handed to the writing thread (or written) at once, and how many such
-// buffers may wait for it.
+// Lines written at once; rows handed to the writing thread at once, and how
+// many such batches may wait for it.
 constexpr std::size_t kBufferSize = 1 << 16;
-constexpr std::size_t kBuffersAhead = 8;
+constexpr std::size_t kBatchRows = 1024;
+constexpr std::size_t kBatchesAhead = 8;
 
 }  // namespace
 
@@ -225,7 +226,7 @@ ChangeTableWriter::ChangeTableWriter(const std::filesystem::path& file, ChangesF
     : m_file(file),
       m_format(format),
       m_out(std::fopen(file.c_str(), "wb")),
-      m_handoff(kBuffersAhead, [this](const Batch& batch) { Take(batch); }) {
+      m_handoff(kBatchesAhead, [this](const Batch& batch) { Take(batch); }) {
   m_failed = m_out == nullptr;
   m_error = m_failed ? errno : 0;
   m_buffer.reserve(kBufferSize + 4096);
@@ -236,9 +237,9 @@ ChangeTableWriter::ChangeTableWriter(const std::filesystem::path& file, ChangesF
     }
     m_buffer += "\r\n";
   }
-  // Without a thread the lines are written on the caller's; with one, the
-  // header goes first in its lines.
-  if (!m_failed && m_handoff.Start()) m_handoff.Filling().bytes.swap(m_buffer);
+  // Without a thread the lines are made and written on the caller's; with
+  // one, on the thread, after the header.
+  if (!m_failed) m_handoff.Start();
 }
 
 ChangeTableWriter::~ChangeTableWriter() {
@@ -247,36 +248,48 @@ ChangeTableWriter::~ChangeTableWriter() {
 }
 
 void ChangeTableWriter::Write(const ChangeRow& row) {
-  const bool threaded = m_handoff.Threaded();
-  // Before the thread, and without one, the writer's state is the caller's.
-  if (m_noRoom || (!threaded && m_failed)) return;
-  std::string& out = threaded ? m_handoff.Filling().bytes : m_buffer;
-  try {
-    if (out.capacity() < kBufferSize) out.reserve(kBufferSize + 4096);
-    if (m_format == ChangesFormat::Csv) {
-      m_lines.Put(out, row);
-    } else {
-      PutJsonLine(out, row);
-    }
-  } catch (const std::bad_alloc&) {
-    m_noRoom = true;  // no room for the lines: the table is told as not written
+  if (m_noRoom) return;
+  if (!m_handoff.Threaded()) {
+    if (m_failed) return;
+    // No room for the lines: the table is told as not written.
+    if (!Put(ViewOf(row))) m_noRoom = true;
     return;
   }
-  if (out.size() < kBufferSize) return;
-  if (threaded) {
-    m_handoff.Hand();
-  } else {
-    Flush();
+  Batch& batch = m_handoff.Filling();
+  try {
+    if (batch.rows.empty()) batch.rows.Reserve(kBatchRows, 0);
+    batch.rows.Add(row);
+  } catch (const std::bad_alloc&) {
+    m_noRoom = true;  // no room for the rows: the table is told as not written
+    return;
   }
+  if (batch.rows.size() == kBatchRows) m_handoff.Hand();
+}
+
+// On the caller's thread without a thread of the writer's, else on that one.
+// False where there is no room for the line.
+bool ChangeTableWriter::Put(const zejob::DecisionView& row) {
+  try {
+    if (m_buffer.capacity() < kBufferSize) m_buffer.reserve(kBufferSize + 4096);
+    if (m_format == ChangesFormat::Csv) {
+      m_lines.Put(m_buffer, row);
+    } else {
+      PutJsonLine(m_buffer, row);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (m_buffer.size() >= kBufferSize) Flush();
+  return true;
 }
 
 // On the writer's thread.
 void ChangeTableWriter::Take(const Batch& batch) {
-  errno = 0;
-  if (m_out && !m_failed &&
-      std::fwrite(batch.bytes.data(), 1, batch.bytes.size(), m_out) != batch.bytes.size()) {
-    m_failed = true;
-    m_error = errno;
+  for (std::size_t i = 0; i < batch.rows.size() && !m_failed; ++i) {
+    if (!Put(batch.rows[i])) {
+      m_failed = true;
+      m_error = ENOMEM;
+    }
   }
 }
 

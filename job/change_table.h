@@ -11,6 +11,7 @@
 
 #include "batch_handoff.h"
 #include "changes.h"
+#include "row_block.h"
 
 namespace zecli {
 
@@ -26,7 +27,7 @@ void PutCsvField(std::string& out, std::string_view field);
 // Puts rows as lines of scale.csv (CRLF at the end) onto a text.
 class CsvLines {
  public:
-  void Put(std::string& out, const ChangeRow& row);
+  void Put(std::string& out, const zejob::DecisionView& row);
 
  private:
   // A field of the last row (its area, its object) and the field as written.
@@ -39,11 +40,12 @@ class CsvLines {
 };
 
 // Writes rows to a file as they come, through a buffer of its own. The
-// rows are made into lines on the caller's thread and written on a thread of
-// the writer's own, some 64 KB at a time and in the order given, so that the
-// caller (the relay's thread, or the module's pass) does not wait on the
+// rows are kept in batches on the caller's thread (their texts copied once)
+// and made into lines and written on a thread of the writer's own, some
+// 64 KB at a time and in the order given, so that the caller (the relay's
+// thread, or the module's pass) neither makes the lines nor waits on the
 // file; where no such thread can be had (one CPU, or none can be started)
-// they are written on the caller's.
+// they are made and written on the caller's.
 class ChangeTableWriter {
  public:
   ChangeTableWriter(const std::filesystem::path& file, ChangesFormat format);
@@ -57,13 +59,16 @@ class ChangeTableWriter {
   bool Close(std::string* fault);
 
  private:
-  // Lines kept for the thread; they keep their room from batch to batch.
+  // Rows kept for the thread; they keep their room from batch to batch.
   struct Batch {
-    std::string bytes;
-    bool empty() const { return bytes.empty(); }
-    void clear() { bytes.clear(); }
+    RowBlock rows;
+    bool empty() const { return rows.empty(); }
+    void clear() { rows.clear(); }
   };
 
+  // The row's line onto the lines not yet written; false where there is no
+  // room for it.
+  bool Put(const zejob::DecisionView& row);
   void Flush();
   void Take(const Batch& batch);
   void Stop();
@@ -71,11 +76,13 @@ class ChangeTableWriter {
   std::filesystem::path m_file;
   ChangesFormat m_format;
   std::FILE* m_out = nullptr;
-  bool m_failed = false;  // the caller's until the thread starts, then the thread's until Stop
-  int m_error = 0;        // why it failed (errno), when known
-  bool m_noRoom = false;  // the caller's: no room for a line
-  std::string m_buffer;   // without a thread, the lines not yet written
+  // The state below is the caller's until the thread starts, then the
+  // thread's until Stop.
+  bool m_failed = false;
+  int m_error = 0;       // why it failed (errno), when known
+  std::string m_buffer;  // the lines not yet written
   CsvLines m_lines;
+  bool m_noRoom = false;  // the caller's: no room for a row or a line
 
   BatchHandoff<Batch> m_handoff;  // last: its thread uses the rest
 };

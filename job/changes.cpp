@@ -292,62 +292,55 @@ namespace {
 // rows' thread catches up after a slow stretch.
 constexpr std::size_t kRelayBatch = 1024;
 constexpr std::size_t kRelayAhead = 8;
+// The least room made at once for a batch's texts.
+constexpr std::size_t kRelayChunk = std::size_t{64} << 10;
 
 }  // namespace
 
-void DecisionRelay::Batch::Grow(std::size_t size) {
-  const std::size_t room = std::max({size, 2 * m_room, std::size_t{64} << 10});
-  std::unique_ptr<char[]> texts(new char[room]);
-  if (m_size != 0) std::memcpy(texts.get(), m_texts.get(), m_size);
-  m_texts = std::move(texts);
-  m_room = room;
+void DecisionRelay::Batch::Room(std::size_t size) {
+  if (m_chunk < m_chunks.size() && m_chunks[m_chunk].size - m_used >= size) return;
+  if (m_used != 0) {
+    ++m_chunk;
+    m_used = 0;
+  }
+  if (m_chunk < m_chunks.size() && m_chunks[m_chunk].size >= size) return;
+  // A chunk kept from before that is too small for these texts gives way.
+  const std::size_t room = std::max(size, kRelayChunk);
+  Chunk chunk{std::unique_ptr<char[]>(new char[room]), room};
+  if (m_chunk < m_chunks.size()) {
+    m_chunks[m_chunk] = std::move(chunk);
+  } else {
+    m_chunks.push_back(std::move(chunk));
+  }
 }
 
 void DecisionRelay::Batch::Take(const ZeDecision& from) {
   if (count == decisions.size()) decisions.emplace_back();
-  Kept& kept = decisions[count++];
-  const Kept* previous = count > 1 ? &decisions[count - 2] : nullptr;
-  kept.decision = from;
+  ZeDecision& kept = decisions[count++];
+  const ZeDecision* previous = count > 1 ? &decisions[count - 2] : nullptr;
+  kept = from;
   const std::size_t size = from.area.size() + from.component.size() + from.name.size() +
                            from.attribute.size() + from.note.size() + from.before.text.size() +
                            from.before.units.size() + from.before.currency.size() +
                            from.after.text.size() + from.after.units.size() +
                            from.after.currency.size();
-  if (m_room - m_size < size) Grow(m_size + size);
-  kept.area = PutName(from.area, previous, &Kept::area);
-  kept.component = PutName(from.component, previous, &Kept::component);
-  kept.name = PutName(from.name, previous, &Kept::name);
+  Room(size);
+  kept.area = PutName(from.area, previous ? &previous->area : nullptr);
+  kept.component = PutName(from.component, previous ? &previous->component : nullptr);
+  kept.name = PutName(from.name, previous ? &previous->name : nullptr);
   kept.attribute = Put(from.attribute);
   kept.note = Put(from.note);
-  kept.beforeText = Put(from.before.text);
-  kept.beforeUnits = Put(from.before.units);
-  kept.beforeCurrency = Put(from.before.currency);
-  kept.afterText = Put(from.after.text);
-  kept.afterUnits = Put(from.after.units);
-  kept.afterCurrency = Put(from.after.currency);
-}
-
-ZeDecision DecisionRelay::Batch::View(const Kept& kept) const {
-  const std::string_view all(m_texts.get(), m_size);
-  const auto text = [&](Span span) { return all.substr(span.at, span.size); };
-  ZeDecision view = kept.decision;
-  view.area = text(kept.area);
-  view.component = text(kept.component);
-  view.name = text(kept.name);
-  view.attribute = text(kept.attribute);
-  view.note = text(kept.note);
-  view.before.text = text(kept.beforeText);
-  view.before.units = text(kept.beforeUnits);
-  view.before.currency = text(kept.beforeCurrency);
-  view.after.text = text(kept.afterText);
-  view.after.units = text(kept.afterUnits);
-  view.after.currency = text(kept.afterCurrency);
-  return view;
+  kept.before.text = Put(from.before.text);
+  kept.before.units = Put(from.before.units);
+  kept.before.currency = Put(from.before.currency);
+  kept.after.text = Put(from.after.text);
+  kept.after.units = Put(from.after.units);
+  kept.after.currency = Put(from.after.currency);
 }
 
 DecisionRelay::DecisionRelay(IzeScaleObserver& to, std::function<void()> finish)
     : m_to(to), m_finish(std::move(finish)), m_handoff(kRelayAhead, [this](const Batch& batch) {
-        for (std::size_t i = 0; i < batch.count; ++i) m_to.Decided(batch.View(batch.decisions[i]));
+        for (std::size_t i = 0; i < batch.count; ++i) m_to.Decided(batch.decisions[i]);
         if (batch.last && m_finish) m_finish();
       }) {
   // Without a thread the caller sets the other observer itself.

@@ -273,55 +273,50 @@ class DecisionRelay : public IzeScaleObserver {
   void Finish();
 
  private:
-  // Where a text of a kept decision is in its batch's texts.
-  struct Span {
-    std::size_t at = 0, size = 0;
-  };
-  // A decision whose texts are kept in its batch's texts: its views are made
-  // anew from the spans below when it is handed on.
-  struct Kept {
-    ZeDecision decision;
-    Span area, component, name, attribute, note;
-    Span beforeText, beforeUnits, beforeCurrency;
-    Span afterText, afterUnits, afterCurrency;
-  };
+  // Copies of decisions, their texts kept in the batch: the copies' views
+  // are into the batch's texts, which never move while it lives.
   struct Batch {
-    std::vector<Kept> decisions;  // those past `count` keep their room
+    std::vector<ZeDecision> decisions;  // those past `count` keep their room
     std::size_t count = 0;
     bool last = false;  // `finish` is called once it is taken
     bool empty() const { return count == 0 && !last; }
     void clear() {
       count = 0;
-      m_size = 0;
       last = false;
+      m_chunk = 0;
+      m_used = 0;
     }
     // Keeps a copy of the decision and its texts: room for all of them is
     // made at once, and each is copied in without a check of its own.
     void Take(const ZeDecision& from);
-    ZeDecision View(const Kept& kept) const;
 
    private:
-    Span Put(std::string_view text) {
-      const Span span{m_size, text.size()};
-      if (!text.empty()) std::memcpy(m_texts.get() + m_size, text.data(), text.size());
-      m_size += text.size();
-      return span;
+    std::string_view Put(std::string_view text) {
+      if (text.empty()) return {};
+      char* at = m_chunks[m_chunk].get() + m_used;
+      std::memcpy(at, text.data(), text.size());
+      m_used += text.size();
+      return {at, text.size()};
     }
     // The object's names of the decision before, when they are the same.
-    Span PutName(std::string_view text, const Kept* previous, Span Kept::*name) {
-      if (previous && (previous->*name).size == text.size() &&
-          std::string_view(m_texts.get() + (previous->*name).at, text.size()) == text) {
-        return previous->*name;
-      }
+    std::string_view PutName(std::string_view text, const std::string_view* previous) {
+      if (previous && *previous == text) return *previous;
       return Put(text);
     }
-    void Grow(std::size_t size);
+    // Room for `size` bytes more in the chunk in use, else in the next one.
+    void Room(std::size_t size);
 
-    // The texts of the decisions, one after another; an object's names,
-    // which its decisions repeat, are kept once. Their room is kept from
-    // batch to batch.
-    std::unique_ptr<char[]> m_texts;
-    std::size_t m_size = 0, m_room = 0;
+    // The texts of the decisions, one after another, in chunks that are
+    // never moved nor grown; an object's names, which its decisions repeat,
+    // are kept once. The chunks are kept from batch to batch.
+    struct Chunk {
+      std::unique_ptr<char[]> bytes;
+      std::size_t size = 0;
+      char* get() const { return bytes.get(); }
+    };
+    std::vector<Chunk> m_chunks;
+    std::size_t m_chunk = 0;  // in use
+    std::size_t m_used = 0;   // of the chunk in use
   };
 
   IzeScaleObserver& m_to;

@@ -14,42 +14,13 @@
 #include "changes.h"
 #include "inputs.h"
 #include "page.h"
+#include "row_block.h"
 #include "workbook.h"
 
 namespace zecli {
 
-// A row of the change table as the job library gives it.
+// A row of the change table as the job library gives it, copied.
 void FillDecision(zejob::Decision& decision, const ChangeRow& row);
-zejob::DecisionView ViewOf(const ChangeRow& row);
-
-// A batch of the change table's rows made once, on the thread that makes the
-// rows, and then only read, by every output's thread at once: the rows'
-// texts one after another in one buffer, each row's numbers as they are.
-class RowBlock {
- public:
-  // Room for `rows` rows and `texts` bytes of their texts.
-  void Reserve(std::size_t rows, std::size_t texts) {
-    m_rows.reserve(rows);
-    m_texts.reserve(texts);
-  }
-  void Add(const ChangeRow& row);
-  std::size_t size() const { return m_rows.size(); }
-  std::size_t TextsSize() const { return m_texts.size(); }
-  // The row's texts are views into the block, for as long as it lives.
-  zejob::DecisionView operator[](std::size_t i) const;
-
- private:
-  static constexpr int kTexts = 9;  // the row's texts but its status
-  struct Row {
-    std::string_view status;  // a name of the system's own, not in the buffer
-    std::size_t begin = 0;    // of the row's first text in the buffer
-    std::size_t ends[kTexts] = {};
-    std::optional<double> oldNumber, newNumber, lawValue, limit, exponent;
-    bool cost = false;
-  };
-  std::string m_texts;
-  std::vector<Row> m_rows;
-};
 
 // The rows of the change table for one or more outputs, each taking them on
 // a thread of its own a batch at a time and in order, so that the rows are

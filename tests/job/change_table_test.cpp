@@ -199,7 +199,7 @@ TEST(CsvLinesTest, ALineIsItsFieldsEachWrittenAsOnItsOwn) {
   zecli::CsvLines lines;
   std::string out = "before\r\n", expected = out;
   for (const auto& row : rows) {
-    lines.Put(out, row);
+    lines.Put(out, zecli::ViewOf(row));
     expected += LineOf(row);
   }
   EXPECT_EQ(out, expected);
