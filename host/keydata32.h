@@ -41,6 +41,9 @@ class KeydataOpen {
  public:
   explicit KeydataOpen(std::string path)
       : m_path(std::move(path)), m_open(_ze_ld_31(m_path.c_str()) != 0) {}
+  // An open of `text` as the contents of `path` (keydata_open_string).
+  KeydataOpen(std::string path, std::string_view text)
+      : m_path(std::move(path)), m_open(keydata_open_string(m_path.c_str(), text) != 0) {}
   ~KeydataOpen() { Close(); }
   KeydataOpen(const KeydataOpen&) = delete;
   KeydataOpen& operator=(const KeydataOpen&) = delete;

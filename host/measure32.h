@@ -46,6 +46,11 @@ int units_adjust(const char* from, const char* to, const double* in, double* out
   return units_adjust(from, to, in, out, message, N, reserved, mode);
 }
 
+// Reads the unit system now rather than on first use. A host may call it on
+// a thread of its own while it does other work, before its first other call
+// here: a call that comes while it reads waits for it.
+void units_read_system();
+
 // Nonzero when `a` and `b` are two spellings of one unit ("V", "VOLTS" and
 // "volt"; "FT" and "FEET"), so that a value in one is the same value in the
 // other. Names equal without regard to case always are, as units_adjust

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -296,8 +297,13 @@ class CzeProject : public CzeValueObject {
   ~CzeProject() override;
 
   // Loads a project file, or gives null and the reason in *error
-  // ("<file>:<line>:<column>: <member path>: <what is wrong>").
-  static std::unique_ptr<CzeProject> Open(const std::string& path, std::string* error);
+  // ("<file>:<line>:<column>: <member path>: <what is wrong>"). `read`, when
+  // given, is handed the file's bytes as read, before the load makes its
+  // values of them (and again should the load read the file once more: the
+  // model is then made of that reading).
+  static std::unique_ptr<CzeProject> Open(
+      const std::string& path, std::string* error,
+      const std::function<void(std::string_view bytes)>& read = {});
   // Loads a project from JSON text; `name` stands for the file in messages
   // and is where Save() writes (null: Save() fails).
   static std::unique_ptr<CzeProject> FromJson(std::string_view json, const char* name,

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <system_error>
 
 #include "cards.h"
 #include "keydata32.h"
+#include "measure32.h"
 #include "output_stage.h"
 #include "paths.h"
 #include "project_tree.h"
@@ -162,11 +164,13 @@ bool LoadProject(JobInputs& inputs, std::string* fault) {
   // table read the project in the model, as loaded (the model keeps the
   // former state of what the job changes), so no copy of it is made.
   std::string error;
-  inputs.project = CzeProject::Open(inputs.projectFile.string(), &error);
+  inputs.project = CzeProject::Open(inputs.projectFile.string(), &error,
+                                    inputs.hashesProject ? ProjectSha256Reader(inputs) : nullptr);
   if (!inputs.project) {
     *fault = error.empty() ? inputs.projectFile.string() + ": cannot be loaded" : error;
     return false;
   }
+  if (inputs.hashesProject) AfterProjectLoad(inputs);
   inputs.before = inputs.project->JsonView(true);
   kill_point("job: project read");
   if (!CheckHistory(inputs.before, inputs.projectFile, fault)) return false;
@@ -257,10 +261,10 @@ bool CheckRulesFile(const fs::path& rules, const fs::path& shown, JobInputs& inp
     if (faults->empty()) faults->push_back(std::move(fault));
     return false;
   }
-  // Opened once more for the check; the job opens it again by its own path.
-  // The check reads the project as it is now, which reads faster than the
-  // project as loaded: nothing has changed it yet but the job's entry of
-  // its scaling history, which the check does not read.
+  // Opened for the check (a job's opens count on the text it holds open,
+  // read once); the module opens it again by its own path. The check reads the project as it is
+  // now, which reads faster than the project as loaded: nothing has changed it yet but the job's
+  // entry of its scaling history, which the check does not read.
   const KeydataOpen open(inputs.rulesFile.string());
   if (open.IsOpen()) {
     inputs.findings = CheckRules(inputs.rulesFile.string(), inputs.project->JsonView(false));
@@ -563,8 +567,40 @@ bool RetargetInputs(const Description& description, JobInputs& inputs, std::vect
   return false;
 }
 
+namespace {
+
+// The module converts units from its first values on: the unit system it
+// reads first (a database of some thousand units) is read while the job
+// loads and checks the project, where a thread can be had.
+void StartReadingUnits(JobInputs& inputs) {
+  if (process_cpu_count() < 2 || inputs.unitsRead.valid()) return;
+  try {
+    inputs.unitsRead = std::async(std::launch::async, units_read_system);
+  } catch (const std::system_error&) {
+    // No thread: the module reads it when it first converts.
+  }
+}
+
+// Reads the rules file once, holds its text open for the job, and gives its
+// hash (empty when it cannot be read). A text the reader refuses is not
+// held: the check opens the file itself and tells every line it cannot read.
+std::string ReadRules(JobInputs& inputs) {
+  inputs.rulesOpen.reset();
+  std::string text;
+  if (ffile_read_text(inputs.rulesFile.c_str(), &text) != 0) return {};
+  {
+    const ScopedMessageSink quiet([](std::string_view) {});
+    auto open = std::make_unique<KeydataOpen>(inputs.rulesFile.string(), text);
+    if (open->IsOpen()) inputs.rulesOpen = std::move(open);
+  }
+  return Sha256Of(text).value_or("");
+}
+
+}  // namespace
+
 bool CheckInputs(const Description& description, JobInputs& inputs, std::vector<Fault>& faults,
                  bool makeFolder) {
+  if (makeFolder) StartReadingUnits(inputs);
   inputs.startFolder =
       Absolute(description.startFolder.empty() ? fs::current_path() : description.startFolder);
   inputs.startTime = std::chrono::system_clock::now();
@@ -580,9 +616,11 @@ bool CheckInputs(const Description& description, JobInputs& inputs, std::vector<
     faults.push_back(FileFault("rules", inputs.rulesFile.string(), text));
     return false;
   }
-  inputs.rulesSha256 = FileSha256(inputs.rulesFile).value_or("");
+  inputs.rulesSha256 = ReadRules(inputs);
   if (!description.dryRun) inputs.historyEntry = HistoryEntry(description, inputs);
-  // A run holds the project's lock from before it reads the project.
+  // A run holds the project's lock from before it reads the project, and
+  // hashes the project for its record.
+  inputs.hashesProject = makeFolder;
   if (makeFolder && !LockProject(From(inputs, description.project), inputs, &text)) {
     faults.push_back(FileFault("project", From(inputs, description.project).string(), text));
     return false;

@@ -13,6 +13,7 @@
 #include "area_factors.h"
 #include "changes.h"
 #include "job.h"
+#include "keydata32.h"
 #include "project_lock.h"
 #include "project_walk.h"
 #include "rules_check.h"
@@ -39,6 +40,14 @@ struct JobInputs {
   std::filesystem::path projinfo;     // beside it; may be missing
   std::filesystem::path rulesFile;
   std::string rulesSha256;  // of the file before the job first reads it
+  // The rules file's text as hashed, held open for the job: the check's and
+  // the module's opens of its path count on it rather than read the file
+  // again (none when the text is not read well: the check tells why).
+  std::unique_ptr<KeydataOpen> rulesOpen;
+  // A job's: the project file's hash is made as it is loaded, for the run
+  // record (ProjectSha256Reader); the check alone makes none.
+  bool hashesProject = false;
+  std::shared_future<std::optional<std::string>> projectSha256;
   // The lock on the folder of the file a job saves (a link followed), taken
   // before the project is read and held for the whole job; and that file
   // as it was when it was read, so that a job never saves over a file
@@ -85,6 +94,10 @@ struct JobInputs {
   // Not faults, but worth telling: card lists that no object holds, a
   // project scaled before.
   std::vector<Fault> warnings;
+
+  // A job's unit system, read on a thread of its own while the project is
+  // loaded and checked, where there are CPUs for it; none otherwise.
+  std::future<void> unitsRead;
 
   // The whole project's costs as loaded, read while the checks go on
   // (StartCostsAsLoaded); none where they were not started. Last, so that

@@ -205,18 +205,23 @@ void OutputStage::Restore(JobInputs& inputs) const {
 bool OutputStage::Finish(std::string* fault) {
   if (m_staged.empty()) return true;
   // The project's copy still the empty file Begin made (a run that saved
-  // nothing): it gets the project's bytes now.
+  // nothing): it gets the project's bytes now. A copy the save replaced was
+  // synced by the save.
+  bool saved = false;
   if (!m_copies.empty() && !m_source.empty()) {
     struct stat now {};
-    if (::stat(m_copies.front().c_str(), &now) == 0 && now.st_dev == m_placed.st_dev &&
-        now.st_ino == m_placed.st_ino) {
+    const bool there = ::stat(m_copies.front().c_str(), &now) == 0;
+    if (there && now.st_dev == m_placed.st_dev && now.st_ino == m_placed.st_ino) {
       if (const std::string failed = FillCopy(m_source, m_copies.front()); !failed.empty()) {
         *fault = m_final.string() + ": the project cannot be copied there: " + failed;
         return false;
       }
+    } else {
+      saved = there;
     }
   }
   for (const auto& copy : m_copies) {
+    if (saved && copy == m_copies.front()) continue;
     if (const int error = ffile_sync(copy.c_str()); error != 0) {
       *fault = m_final.string() + ": the project cannot be copied there: " + std::strerror(error);
       return false;

@@ -55,32 +55,54 @@ std::string IsoTime(std::chrono::system_clock::time_point when) {
   return text;
 }
 
+namespace {
+
+// The SHA-256 of bytes handed in pieces, in lower-case hex.
+class Sha256 {
+ public:
+  Sha256() : m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+    m_good = m_context && EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) == 1;
+  }
+  void Add(std::string_view bytes) {
+    m_good = m_good && EVP_DigestUpdate(m_context.get(), bytes.data(), bytes.size()) == 1;
+  }
+  std::optional<std::string> Hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!m_good || EVP_DigestFinal_ex(m_context.get(), digest, &length) != 1) return std::nullopt;
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+      char pair[3];
+      std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+      hex += pair;
+    }
+    return hex;
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context;
+  bool m_good = false;
+};
+
+}  // namespace
+
+std::optional<std::string> Sha256Of(std::string_view bytes) {
+  Sha256 hash;
+  hash.Add(bytes);
+  return hash.Hex();
+}
+
 std::optional<std::string> FileSha256(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                        EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-    return std::nullopt;
-  }
+  Sha256 hash;
   char buffer[65536];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    if (EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(in.gcount())) != 1) {
-      return std::nullopt;
-    }
+    hash.Add(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
     if (in.eof()) break;
   }
   if (in.bad()) return std::nullopt;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::nullopt;
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    hex += pair;
-  }
-  return hex;
+  return hash.Hex();
 }
 
 Json HistoryEntry(const Description& options, const JobInputs& inputs) {
@@ -159,15 +181,32 @@ bool CheckHistory(const View& project, const std::filesystem::path& file, std::s
   return false;
 }
 
-std::shared_future<std::optional<std::string>> FileSha256Later(const std::filesystem::path& file) {
-  if (process_cpu_count() >= 2) {
+namespace {
+
+bool HashesWhileLoading() { return process_cpu_count() < 2; }
+
+}  // namespace
+
+std::function<void(std::string_view bytes)> ProjectSha256Reader(JobInputs& inputs) {
+  if (!HashesWhileLoading()) return {};
+  return [&inputs](std::string_view bytes) {
+    std::promise<std::optional<std::string>> made;
+    made.set_value(Sha256Of(bytes));
+    inputs.projectSha256 = made.get_future().share();
+  };
+}
+
+void AfterProjectLoad(JobInputs& inputs) {
+  if (inputs.projectSha256.valid()) return;
+  if (!HashesWhileLoading()) {
     try {
-      return std::async(std::launch::async, FileSha256, file).share();
+      inputs.projectSha256 = std::async(std::launch::async, FileSha256, inputs.projectFile).share();
+      return;
     } catch (const std::system_error&) {
       // No thread: made when asked for.
     }
   }
-  return std::async(std::launch::deferred, FileSha256, file).share();
+  inputs.projectSha256 = std::async(std::launch::deferred, FileSha256, inputs.projectFile).share();
 }
 
 bool AddHistoryEntry(CzeProject& project, const Json& entry) {
@@ -194,11 +233,10 @@ bool WriteRunRecord(const std::filesystem::path& file, const Description& option
       return shown(FileSha256(file));
     };
     outcome.inputHashes = Json::object();
-    // The project's hash is made while the module scales, where a thread
-    // could be had for it.
-    outcome.inputHashes["project_sha256"] = outcome.projectSha256.valid()
-                                                ? shown(outcome.projectSha256.get())
-                                                : hash(inputs.projectFile);
+    // The project's hash was made as the job loaded it (see
+    // ProjectSha256Reader).
+    outcome.inputHashes["project_sha256"] =
+        inputs.projectSha256.valid() ? shown(inputs.projectSha256.get()) : hash(inputs.projectFile);
     outcome.inputHashes["projinfo"] = inputs.projinfo.string();
     outcome.inputHashes["projinfo_sha256"] = hash(inputs.projinfo);
     outcome.inputHashes["card_limits_sha256"] =

@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "inputs.h"
 #include "scale_job.h"
@@ -20,9 +22,18 @@ std::string IsoTime(std::chrono::system_clock::time_point when);
 // The SHA-256 of a file's bytes in lower-case hex, or nothing when it cannot
 // be read.
 std::optional<std::string> FileSha256(const std::filesystem::path& file);
-// The same made on a thread of its own while the caller goes on; where there
-// is one CPU or no thread can be had, on the caller's when it is asked for.
-std::shared_future<std::optional<std::string>> FileSha256Later(const std::filesystem::path& file);
+// The SHA-256 of bytes in memory, as FileSha256 gives that of a file.
+std::optional<std::string> Sha256Of(std::string_view bytes);
+
+// The run record's hash of the project file as the job read it
+// (inputs.projectSha256). Where the job has one CPU, it is made of the bytes
+// the load reads, which the reader given here is handed (the job's lock
+// keeps other jobs from the file, and the project is saved over only while
+// the file is as it was read); where it has more, the reader is empty and
+// AfterProjectLoad hashes the file on a thread of its own, while the checks
+// and the pass run, rather than hold up the load's threads.
+std::function<void(std::string_view bytes)> ProjectSha256Reader(JobInputs& inputs);
+void AfterProjectLoad(JobInputs& inputs);
 
 // The history entry of this job: its time, the program version, the rules
 // file and its SHA-256, the factor or the area factors, the CM and MM factors.

@@ -335,9 +335,6 @@ int RunSteps(const Description& options, const zejob::Sinks& sinks, JobInputs& i
   // reads of it only the areas' names and their components, which the pass
   // leaves alone, so the model need not keep what the pass changes.
   inputs.project->StopKeepingAsLoaded();
-  // The run record's hash of the project file as the job read it (the job
-  // holds its lock, and the save comes after the record), made meanwhile.
-  outcome.projectSha256 = FileSha256Later(inputs.projectFile);
   if (!RunModule(options, sinks, inputs, outcome, table, outputs)) {
     *fault = "the scaling context could not start on " + outcome.projectFile.string();
     return 1;

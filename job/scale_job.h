@@ -40,8 +40,6 @@ struct JobOutcome {
   std::string streamFactors;  // the line on the streams' combined factor, when it applies
   std::string runRecord;      // scale-run.json's text
   Json inputHashes;           // the run record's hashes of the inputs, made once
-  // The project file's hash, made while the module scales.
-  std::shared_future<std::optional<std::string>> projectSha256;
   double loadSeconds = 0;
   double scaleSeconds = 0;
   double saveSeconds = 0;

@@ -324,6 +324,11 @@ SweepResult Sweep(const SweepDescription& description, const SweepSinks& sinks) 
   // forking one goes on: the costs as loaded, read on a thread of their own
   // for the first factor, are not taken there (each job reads its own).
   inputs.costsAsLoaded = {};
+  // The project's hash, which every job's record gives, is made here once,
+  // and the unit system read: waited for, their threads are done before
+  // any fork.
+  if (inputs.projectSha256.valid()) inputs.projectSha256.wait();
+  if (inputs.unitsRead.valid()) inputs.unitsRead.wait();
   TakeInputs(inputs, checked);
   result.projectName = checked.projectName;
   result.scenarioName = checked.scenarioName;

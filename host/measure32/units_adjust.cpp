@@ -52,6 +52,9 @@ int units_adjust(const char* from, const char* to, const double* in, double* out
   return 1;
 }
 
+// The table is made once, by whichever thread comes first; the others wait.
+void units_read_system() { measure32_detail::UnitConversions::instance(); }
+
 std::size_t units_cached_pairs() { return measure32_detail::UnitConversions::instance().cached(); }
 
 std::size_t units_cached_bytes() {

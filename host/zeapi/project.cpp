@@ -98,9 +98,16 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* erro
   return reason == 0;
 }
 
-// The file read again, should the load need its whole text once more.
-zemodel::ReadAgain ReadingAgain(const std::string& path) {
-  return [path](std::string* text, std::string* error) { return ReadWholeFile(path, text, error); };
+using BytesRead = std::function<void(std::string_view bytes)>;
+
+// The file read again, should the load need its whole text once more;
+// `read` is handed those bytes too.
+zemodel::ReadAgain ReadingAgain(const std::string& path, const BytesRead& read = {}) {
+  return [path, read](std::string* text, std::string* error) {
+    if (!ReadWholeFile(path, text, error)) return false;
+    if (read) read(*text);
+    return true;
+  };
 }
 
 // A project or scenario name names one folder below the projects root.
@@ -167,15 +174,17 @@ CzeProject::~CzeProject() {
   zemodel::UnregisterDocument(m_owned.get());
 }
 
-std::unique_ptr<CzeProject> CzeProject::Open(const std::string& path, std::string* error) {
+std::unique_ptr<CzeProject> CzeProject::Open(const std::string& path, std::string* error,
+                                             const BytesRead& read) {
   std::string text;
   std::string reason;
   if (!ReadWholeFile(path, &text, &reason)) {
     if (error) *error = reason;
     return nullptr;
   }
+  if (read) read(text);
   std::unique_ptr<zemodel::Document> doc =
-      zemodel::LoadDocument(std::move(text), path, error, ReadingAgain(path));
+      zemodel::LoadDocument(std::move(text), path, error, ReadingAgain(path, read));
   if (!doc) return nullptr;
   return std::unique_ptr<CzeProject>(new CzeProject(std::move(doc)));
 }

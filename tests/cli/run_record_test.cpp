@@ -62,6 +62,26 @@ TEST_F(CliTest, TheRunRecordNamesTheRulesTheFactorsAndTheCounts) {
             "f69550ed6cb52fa3b0e14818e3645116a7318b9d00a994def6e5c68bbe505226");
 }
 
+// On one CPU the project's hash is made of the bytes the load read, on more
+// of the file on a thread: either way the file's, a byte order mark (which
+// the model drops) and all.
+TEST_F(CliTest, TheProjectsHashIsOfItsFileOnOneCpuAndOnMore) {
+  zetest::WriteFile(plant / "project.json",
+                    "\xEF\xBB\xBF" + zetest::ReadFile(Example() / "project.json"));
+  const std::string oneCpu =
+      "taskset -c \"$(grep Cpus_allowed_list /proc/self/status | sed 's/.*\\t//; s/[-,].*//')\" "
+      "env ";
+  for (const std::string& shell : {std::string(), oneCpu}) {
+    SCOPED_TRACE(shell);
+    fs::remove_all(work / "out");
+    const Outcome run =
+        Scale({"plant", "-r", "plant/rules.txt", "-f", "2", "-q", "-o", "out"}, shell);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json record = json::parse(zetest::ReadFile(work / "out" / "scale-run.json"));
+    EXPECT_EQ(record.at("project_sha256"), Sha256(plant / "project.json"));
+  }
+}
+
 TEST_F(CliTest, TheSavedProjectKeepsItsHistoryAndASecondJobWarns) {
   Outcome run = Scale({"plant", "--rules", "plant/rules.txt", "-f", "1.5"});
   ASSERT_EQ(run.status, 0) << run.err;
