@@ -67,6 +67,9 @@ class TellConversion {
     m_fromUnits = from;
     m_toUnits = to;
   }
+  // The object was seen to lack the attribute (only while an observer
+  // listens): there is nothing to read again, nor to convert.
+  bool SeenAbsent() const { return m_before && !m_before->Value().present; }
 
  private:
   CzeScale& m_ctx;
@@ -251,6 +254,7 @@ void ConvertBreakerVoltage(CzeScale& ctx, CzeValueObject* object) {
 // A driver power without units is in the units its template gives it.
 void ConvertDriverPower(CzeScale& ctx, CzeValueObject* object, const char* name) {
   TellConversion told(ctx, object, name);
+  if (told.SeenAbsent()) return;  // most objects have no driver
   double value = 0;
   Units units = "";
   if (!object->GetValue(name, value, units)) return;
