@@ -88,20 +88,30 @@ int CzeScale::GetTemplateInfo(CzeValueObject* object, const char* name, CzeStrin
 
 namespace zescale {
 
-RangeCheck CheckRange(const char* minText, const char* maxText, double original, double* value) {
+Limits ReadLimits(const char* minText, const char* maxText) {
+  Limits limits;
+  limits.hasMin = ReadLimit(minText, &limits.min);
+  limits.hasMax = ReadLimit(maxText, &limits.max);
+  return limits;
+}
+
+RangeCheck CheckRange(const Limits& limits, double original, double* value) {
   RangeCheck check;
   if (value == nullptr) return check;
-  double limit = 0;
-  if (ReadLimit(minText, &limit) && *value < limit) {
-    check = {true, original >= limit, false, limit};
-    if (check.held) *value = limit;
+  if (limits.hasMin && *value < limits.min) {
+    check = {true, original >= limits.min, false, limits.min};
+    if (check.held) *value = limits.min;
     return check;
   }
-  if (ReadLimit(maxText, &limit) && *value > limit) {
-    check = {true, original <= limit, true, limit};
+  if (limits.hasMax && *value > limits.max) {
+    check = {true, original <= limits.max, true, limits.max};
     if (check.held) *value = original;
   }
   return check;
+}
+
+RangeCheck CheckRange(const char* minText, const char* maxText, double original, double* value) {
+  return CheckRange(ReadLimits(minText, maxText), original, value);
 }
 
 }  // namespace zescale

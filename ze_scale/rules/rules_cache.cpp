@@ -82,6 +82,7 @@ TemplateInfo AskTemplate(CzeScale& ctx, CzeValueObject* object, const char* name
   TemplateInfo info;
   info.hasDefault = ctx.GetTemplateInfo(object, name, info.max, info.min, &info.defaultValue,
                                         info.units, info.displayName);
+  info.limits = ReadLimits(info.min.Text(), info.max.Text());
   return info;
 }
 

@@ -18,6 +18,7 @@
 
 #include "key_class.h"
 #include "rule_words.h"
+#include "rules/limits.h"
 #include "zeapi.h"
 
 class CzeScale;
@@ -68,7 +69,8 @@ struct ComponentSection {
 };
 
 // What a template slot gives for an attribute (GetTemplateInfo); a text
-// the slot does not give is empty.
+// the slot does not give is empty. The limits are read from `min` and
+// `max` once, for every value checked against them.
 struct TemplateInfo {
   CzeString max;
   CzeString min;
@@ -76,6 +78,7 @@ struct TemplateInfo {
   CzeString displayName;
   double defaultValue = 0;
   int hasDefault = 0;
+  Limits limits;
 };
 
 // What GetTemplateInfo gives for the attribute `name` of the object.

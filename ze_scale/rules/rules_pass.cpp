@@ -102,8 +102,7 @@ void ScaleQuotedCost(CzeScale& ctx, const char* section, CzeValueObject* object,
   double scaled = ctx.ScaleEquation(original, kQuotedCostExponent, kFigures, factor);
   const double law = scaled;
   const TemplateInfo limits = AskTemplate(ctx, object, "CpQuotedCost");
-  const zescale::RangeCheck range =
-      zescale::CheckRange(limits.min.Text(), limits.max.Text(), original, &scaled);
+  const zescale::RangeCheck range = zescale::CheckRange(limits.limits, original, &scaled);
   if (range.crossed) {
     zescale::ComposedLine(ctx) << "\n"
                                << std::string_view(object->ObjectName())
@@ -287,8 +286,7 @@ void ScaleKey(CzeScale& ctx, const zescale::KeyRule& rule, CzeValueObject* objec
   }
 
   const double law = scaled;
-  const zescale::RangeCheck range =
-      zescale::CheckRange(info.min.Text(), info.max.Text(), rangeOriginal, &scaled);
+  const zescale::RangeCheck range = zescale::CheckRange(info.limits, rangeOriginal, &scaled);
   if (range.crossed) {
     zescale::ComposedLine(ctx) << "\n"
                                << std::string_view(object->ObjectName()) << " "
