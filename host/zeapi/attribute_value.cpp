@@ -14,10 +14,10 @@ namespace {
 
 // Empty views point at "" rather than nowhere, so that callers may copy
 // them with memcpy-based functions.
-std::string_view TextMember(const Value& value, const char* name) {
+std::string_view TextMember(const Value& value, Value::Facet facet) {
+  const char* const name = facet == Value::Facet::Units ? "units" : "currency";
   if (value.type == Type::Measure) {
-    const std::string_view text = value.FacetText(
-        std::string_view(name) == "units" ? Value::Facet::Units : Value::Facet::Currency);
+    const std::string_view text = value.FacetText(facet);
     return text.data() ? text : "";
   }
   const Value* member = value.Find(name);
@@ -70,11 +70,13 @@ bool WholeNumber(std::string_view text, double* number) {
 // Units that are exactly the quoted list item of one text are that text,
 // so that "FEET " or "A,B" come back as they were read. Other units are
 // taken as they are.
-std::string PlainUnits(std::string_view units) {
-  if (units.size() < 2 || units.front() != '"') return std::string(units);
+// The view is of `units` or of `room`.
+std::string_view PlainUnits(std::string_view units, std::string& room) {
+  if (units.size() < 2 || units.front() != '"') return units;
   std::vector<std::string> items = list_split(units);
-  if (items.size() != 1 || list_join(items) != units) return std::string(units);
-  return std::move(items.front());
+  if (items.size() != 1 || list_join(items) != units) return units;
+  room = std::move(items.front());
+  return room;
 }
 
 template <typename T>
@@ -116,7 +118,7 @@ bool NumberAndUnits(const Value& value, double* number, std::string_view* units)
   }
   if (value.type == Type::Measure) {
     *number = value.MeasureNumber().Number();
-    *units = TextMember(value, "units");
+    *units = TextMember(value, Value::Facet::Units);
     return true;
   }
   if (!value.IsObject()) return false;
@@ -140,8 +142,10 @@ double NumberOf(const Value& value) {
   return value.Find("value")->Number();
 }
 
-std::string_view UnitsOf(const Value& value) { return TextMember(value, "units"); }
-std::string_view CurrencyOf(const Value& value) { return TextMember(value, "currency"); }
+std::string_view UnitsOf(const Value& value) { return TextMember(value, Value::Facet::Units); }
+std::string_view CurrencyOf(const Value& value) {
+  return TextMember(value, Value::Facet::Currency);
+}
 
 std::string NumberText(const Value& number) {
   switch (number.type) {
@@ -188,7 +192,8 @@ std::string TextForm(const Value& value) {
 
 bool StoreNumber(ValueStore& store, Value& value, double number, std::string_view givenUnits) {
   if (!std::isfinite(number)) return false;  // JSON has no infinities or NaN
-  const std::string units = PlainUnits(givenUnits);
+  std::string room;
+  const std::string_view units = PlainUnits(givenUnits, room);
   if (value.type == Type::Measure) {
     if (units.empty() || value.FacetText(Value::Facet::Units) == units ||
         store.SetMeasureFacet(value, Value::Facet::Units, units, false)) {
