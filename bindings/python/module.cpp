@@ -644,14 +644,19 @@ py::list Texts(const std::vector<std::string>& texts) {
 }
 
 // What a job gave back, as plain Python values (the change table stays
-// in columns, shared with the package's Result).
-py::dict Outcome(const zejob::Result& result, const zejob::Description& description) {
+// in columns, shared with the package's Result; so do the held and not
+// reached rows and the findings, unless `lists`).
+py::dict Outcome(const zejob::Result& result, const zejob::Description& description, bool lists) {
   py::dict outcome;
   outcome["status"] = result.status;
   outcome["faults"] = Faults(result.faults, description);
   outcome["project_name"] = Text(result.projectName);
   outcome["scenario_name"] = Text(result.scenarioName);
-  outcome["findings"] = Findings(result.findings);
+  if (lists) {
+    outcome["findings"] = Findings(result.findings);
+    outcome["held"] = Decisions(result.held);
+    outcome["not_reached"] = Decisions(result.notReached);
+  }
   py::list warnings;
   for (const auto& warning : result.warnings)
     warnings.append(Text(FaultLine(warning, description)));
@@ -667,8 +672,6 @@ py::dict Outcome(const zejob::Result& result, const zejob::Description& descript
     totals.append(
         py::make_tuple(Text(t.area), Text(t.attribute), Text(t.currency), t.before, t.after));
   outcome["totals"] = totals;
-  outcome["held"] = Decisions(result.held);
-  outcome["not_reached"] = Decisions(result.notReached);
   outcome["held_lines"] = Texts(result.heldLines);
   outcome["error_lines"] = result.errorLines;
   outcome["areas_visited"] = result.areasVisited;
@@ -769,10 +772,21 @@ class Callbacks {
   double m_told = 0;
 };
 
-// What a job keeps for Python: its outcome and its change table.
+// The rows a job's result lists beside its change table (the values held
+// at a limit, the components no section reaches) and the rules check's
+// findings, as the job gave them: each list becomes Python values when the
+// package's Result is first asked for it, since a large plant has thousands
+// of each, which a script may never look at.
+struct Listed {
+  std::vector<zejob::Decision> held, notReached;
+  std::vector<zejob::Finding> findings;
+};
+
+// What a job keeps for Python: its outcome, its change table and its lists.
 struct Job {
   py::dict outcome;
   std::shared_ptr<DecisionTable> table;
+  std::shared_ptr<Listed> listed;
 };
 
 // Frees the project a job left on a thread of its own, so that the job's
@@ -865,7 +879,10 @@ Job RunJob(const std::string& project, const std::string& rules, std::optional<d
     Freer().Free(std::move(result.project));
   }
   callbacks.RaiseKept();
-  return Job{Outcome(result, description), std::move(table)};
+  py::dict outcome = Outcome(result, description, false);
+  auto listed = std::make_shared<Listed>(
+      Listed{std::move(result.held), std::move(result.notReached), std::move(result.findings)});
+  return Job{std::move(outcome), std::move(table), std::move(listed)};
 }
 
 py::dict CheckRules(const std::string& project, const std::string& rules) {
@@ -878,7 +895,7 @@ py::dict CheckRules(const std::string& project, const std::string& rules) {
   zejob::Description description;
   description.project = PathOf(project);
   description.rules = PathOf(rules);
-  return Outcome(result, description);
+  return Outcome(result, description, true);
 }
 
 }  // namespace
@@ -892,9 +909,15 @@ PYBIND11_MODULE(_core, m) {
       .def("row", &DecisionTable::Row, py::arg("index"))
       .def("columns", &DecisionTable::Columns, py::arg("pandas"));
 
+  py::class_<Listed, std::shared_ptr<Listed>>(m, "Listed")
+      .def("held", [](const Listed& listed) { return Decisions(listed.held); })
+      .def("not_reached", [](const Listed& listed) { return Decisions(listed.notReached); })
+      .def("findings", [](const Listed& listed) { return Findings(listed.findings); });
+
   py::class_<Job>(m, "Job")
       .def_readonly("outcome", &Job::outcome)
-      .def_readonly("table", &Job::table);
+      .def_readonly("table", &Job::table)
+      .def_readonly("listed", &Job::listed);
 
   m.def("run", &RunJob, py::arg("project"), py::arg("rules"), py::arg("factor"),
         py::arg("area_factors"), py::arg("area_factors_file"), py::arg("output"),

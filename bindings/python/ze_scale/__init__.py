@@ -14,6 +14,7 @@ other.
 """
 
 import atexit
+import functools
 import json
 import numbers
 import os
@@ -190,15 +191,13 @@ class Result:
     def __init__(self, job):
         out = job.outcome
         self._table = job.table
+        self._listed = job.listed
         self.status = out["status"]
         self.project_name = out["project_name"]
         self.scenario_name = out["scenario_name"]
         self.decisions = _Decisions(job.table)
         self.areas = [AreaRow(*row) for row in out["areas"]]
         self.totals = [Total(*row) for row in out["totals"]]
-        self.held = [Decision._make(row) for row in out["held"]]
-        self.not_reached = [Decision._make(row) for row in out["not_reached"]]
-        self.findings = _findings(out["findings"])
         self.warnings = list(out["warnings"])
         self.stream_factors = out["stream_factors"]
         self.held_lines = list(out["held_lines"])
@@ -213,6 +212,23 @@ class Result:
         self.paths = Paths(*(_path_or_none(p) for p in paths), saved, temporary)
         self.timings = {"load": out["load_seconds"], "scale": out["scale_seconds"],
                         "save": out["save_seconds"]}
+
+    # The held values, the rows of components no section reaches and the
+    # findings are made when first asked for (a large plant has thousands).
+    @functools.cached_property
+    def held(self):
+        """The values held at a limit (held-min, held-max), as Decisions."""
+        return [Decision._make(row) for row in self._listed.held()]
+
+    @functools.cached_property
+    def not_reached(self):
+        """The rows of the components no rules section reaches (not-scaled)."""
+        return [Decision._make(row) for row in self._listed.not_reached()]
+
+    @functools.cached_property
+    def findings(self):
+        """The rules check's findings, as Findings."""
+        return _findings(self._listed.findings())
 
     def to_pandas(self):
         """The change table as a pandas DataFrame, one row a decision.
