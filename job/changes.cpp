@@ -297,50 +297,134 @@ constexpr std::size_t kRelayChunk = std::size_t{64} << 10;
 
 }  // namespace
 
-void DecisionRelay::Batch::Room(std::size_t size) {
-  if (m_chunk < m_chunks.size() && m_chunks[m_chunk].size - m_used >= size) return;
-  if (m_used != 0) {
-    ++m_chunk;
-    m_used = 0;
+char* DecisionRelay::Batch::Room(std::size_t size) {
+  if (m_chunk >= m_chunks.size() || m_chunks[m_chunk].size - m_used < size) {
+    if (m_used != 0) {
+      ++m_chunk;
+      m_used = 0;
+    }
+    if (m_chunk >= m_chunks.size() || m_chunks[m_chunk].size < size) {
+      // A chunk kept from before that is too small for these texts gives way.
+      const std::size_t room = std::max(size, kRelayChunk);
+      Chunk chunk{std::unique_ptr<char[]>(new char[room]), room};
+      if (m_chunk < m_chunks.size()) {
+        m_chunks[m_chunk] = std::move(chunk);
+      } else {
+        m_chunks.push_back(std::move(chunk));
+      }
+    }
   }
-  if (m_chunk < m_chunks.size() && m_chunks[m_chunk].size >= size) return;
-  // A chunk kept from before that is too small for these texts gives way.
-  const std::size_t room = std::max(size, kRelayChunk);
-  Chunk chunk{std::unique_ptr<char[]>(new char[room]), room};
-  if (m_chunk < m_chunks.size()) {
-    m_chunks[m_chunk] = std::move(chunk);
-  } else {
-    m_chunks.push_back(std::move(chunk));
-  }
+  char* at = m_chunks[m_chunk].bytes.get() + m_used;
+  m_used += size;
+  return at;
 }
+
+namespace {
+
+// The flags of a kept decision.
+enum : std::uint16_t {
+  kBeforePresent = 1 << 0,
+  kBeforeHasNumber = 1 << 1,
+  kAfterPresent = 1 << 2,
+  kAfterHasNumber = 1 << 3,
+  kHasLaw = 1 << 4,
+  kHasLimit = 1 << 5,
+  kHasExponent = 1 << 6,
+  kCost = 1 << 7,
+  kConversion = 1 << 8,
+};
+
+}  // namespace
 
 void DecisionRelay::Batch::Take(const ZeDecision& from) {
   if (count == decisions.size()) decisions.emplace_back();
-  ZeDecision& kept = decisions[count++];
-  const ZeDecision* previous = count > 1 ? &decisions[count - 2] : nullptr;
-  kept = from;
-  const std::size_t size = from.area.size() + from.component.size() + from.name.size() +
-                           from.attribute.size() + from.note.size() + from.before.text.size() +
-                           from.before.units.size() + from.before.currency.size() +
-                           from.after.text.size() + from.after.units.size() +
-                           from.after.currency.size();
-  Room(size);
-  kept.area = PutName(from.area, previous ? &previous->area : nullptr);
-  kept.component = PutName(from.component, previous ? &previous->component : nullptr);
-  kept.name = PutName(from.name, previous ? &previous->name : nullptr);
-  kept.attribute = Put(from.attribute);
-  kept.note = Put(from.note);
-  kept.before.text = Put(from.before.text);
-  kept.before.units = Put(from.before.units);
-  kept.before.currency = Put(from.before.currency);
-  kept.after.text = Put(from.after.text);
-  kept.after.units = Put(from.after.units);
-  kept.after.currency = Put(from.after.currency);
+  Kept& kept = decisions[count++];
+  const Kept* previous = count > 1 ? &decisions[count - 2] : nullptr;
+  const std::string_view texts[Kept::kTexts] = {
+      from.area,       from.component,   from.name,          from.attribute,
+      from.note,       from.before.text, from.before.units,  from.before.currency,
+      from.after.text, from.after.units, from.after.currency};
+  std::size_t size = 0;
+  for (int i = 0; i < Kept::kTexts; ++i) {
+    kept.sizes[i] = static_cast<std::uint32_t>(texts[i].size());
+    size += texts[i].size();
+  }
+  // The decisions of an object follow one another: its names are kept once.
+  bool sameNames = previous != nullptr;
+  const char* previousName = previous ? previous->names : nullptr;
+  for (int i = Kept::kArea; sameNames && i < Kept::kAttribute; ++i) {
+    sameNames = previous->sizes[i] == kept.sizes[i] &&
+                std::string_view(previousName, kept.sizes[i]) == texts[i];
+    previousName += kept.sizes[i];
+  }
+  if (sameNames)
+    size -= texts[Kept::kArea].size() + texts[Kept::kComponent].size() + texts[Kept::kName].size();
+  char* to = Room(size);
+  if (sameNames) {
+    kept.names = previous->names;
+  } else {
+    kept.names = to;
+    for (int i = Kept::kArea; i < Kept::kAttribute; ++i) to = Put(to, texts[i]);
+  }
+  kept.texts = to;
+  for (int i = Kept::kAttribute; i < Kept::kTexts; ++i) to = Put(to, texts[i]);
+  kept.beforeNumber = from.before.number;
+  kept.afterNumber = from.after.number;
+  kept.lawValue = from.lawValue;
+  kept.limit = from.limit;
+  kept.exponent = from.exponent;
+  kept.status = from.status;
+  kept.kind = from.kind;
+  kept.flags = static_cast<std::uint16_t>(
+      (from.before.present ? kBeforePresent : 0) | (from.before.hasNumber ? kBeforeHasNumber : 0) |
+      (from.after.present ? kAfterPresent : 0) | (from.after.hasNumber ? kAfterHasNumber : 0) |
+      (from.hasLaw ? kHasLaw : 0) | (from.hasLimit ? kHasLimit : 0) |
+      (from.hasExponent ? kHasExponent : 0) | (from.cost ? kCost : 0) |
+      (from.conversion ? kConversion : 0));
+}
+
+ZeDecision DecisionRelay::Batch::View(const Kept& kept) {
+  const char* at = kept.names;
+  const auto next = [&](int text) {
+    const std::string_view view(at, kept.sizes[text]);
+    at += kept.sizes[text];
+    return view;
+  };
+  ZeDecision view;
+  view.status = kept.status;
+  view.kind = kept.kind;
+  view.area = next(Kept::kArea);
+  view.component = next(Kept::kComponent);
+  view.name = next(Kept::kName);
+  at = kept.texts;
+  view.attribute = next(Kept::kAttribute);
+  view.note = next(Kept::kNote);
+  view.before.text = next(Kept::kBeforeText);
+  view.before.units = next(Kept::kBeforeUnits);
+  view.before.currency = next(Kept::kBeforeCurrency);
+  view.after.text = next(Kept::kAfterText);
+  view.after.units = next(Kept::kAfterUnits);
+  view.after.currency = next(Kept::kAfterCurrency);
+  view.before.present = kept.flags & kBeforePresent;
+  view.before.hasNumber = kept.flags & kBeforeHasNumber;
+  view.before.number = kept.beforeNumber;
+  view.after.present = kept.flags & kAfterPresent;
+  view.after.hasNumber = kept.flags & kAfterHasNumber;
+  view.after.number = kept.afterNumber;
+  view.hasLaw = kept.flags & kHasLaw;
+  view.lawValue = kept.lawValue;
+  view.hasLimit = kept.flags & kHasLimit;
+  view.limit = kept.limit;
+  view.hasExponent = kept.flags & kHasExponent;
+  view.exponent = kept.exponent;
+  view.cost = kept.flags & kCost;
+  view.conversion = kept.flags & kConversion;
+  return view;
 }
 
 DecisionRelay::DecisionRelay(IzeScaleObserver& to, std::function<void()> finish)
     : m_to(to), m_finish(std::move(finish)), m_handoff(kRelayAhead, [this](const Batch& batch) {
-        for (std::size_t i = 0; i < batch.count; ++i) m_to.Decided(batch.decisions[i]);
+        for (std::size_t i = 0; i < batch.count; ++i) m_to.Decided(Batch::View(batch.decisions[i]));
         if (batch.last && m_finish) m_finish();
       }) {
   // Without a thread the caller sets the other observer itself.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -273,10 +274,37 @@ class DecisionRelay : public IzeScaleObserver {
   void Finish();
 
  private:
-  // Copies of decisions, their texts kept in the batch: the copies' views
-  // are into the batch's texts, which never move while it lives.
+  // A decision kept in its batch, in two cache lines rather than the five
+  // of a ZeDecision: its numbers and flags, and its texts by their sizes,
+  // one after another in the batch's texts (an object's names, which its
+  // decisions repeat, may be the decision before's).
+  struct Kept {
+    enum Text {
+      kArea,
+      kComponent,
+      kName,
+      kAttribute,
+      kNote,
+      kBeforeText,
+      kBeforeUnits,
+      kBeforeCurrency,
+      kAfterText,
+      kAfterUnits,
+      kAfterCurrency,
+      kTexts
+    };
+    const char* names = nullptr;  // the area's, the component's and the name's
+    const char* texts = nullptr;  // the rest, from the attribute on
+    double beforeNumber = 0, afterNumber = 0, lawValue = 0, limit = 0, exponent = 0;
+    std::uint32_t sizes[kTexts] = {};
+    ZeDecisionStatus status = ZeDecisionStatus::kUnchanged;
+    ZeObjectKind kind = ZeObjectKind::kComponent;
+    std::uint16_t flags = 0;
+  };
+  // Decisions kept, with their texts in the batch: the texts never move
+  // while the batch lives.
   struct Batch {
-    std::vector<ZeDecision> decisions;  // those past `count` keep their room
+    std::vector<Kept> decisions;  // those past `count` keep their room
     std::size_t count = 0;
     bool last = false;  // `finish` is called once it is taken
     bool empty() const { return count == 0 && !last; }
@@ -289,30 +317,23 @@ class DecisionRelay : public IzeScaleObserver {
     // Keeps a copy of the decision and its texts: room for all of them is
     // made at once, and each is copied in without a check of its own.
     void Take(const ZeDecision& from);
+    // The decision as it was told, its views into the batch.
+    static ZeDecision View(const Kept& kept);
 
    private:
-    std::string_view Put(std::string_view text) {
-      if (text.empty()) return {};
-      char* at = m_chunks[m_chunk].get() + m_used;
-      std::memcpy(at, text.data(), text.size());
-      m_used += text.size();
-      return {at, text.size()};
+    char* Put(char* to, std::string_view text) {
+      if (!text.empty()) std::memcpy(to, text.data(), text.size());
+      return to + text.size();
     }
-    // The object's names of the decision before, when they are the same.
-    std::string_view PutName(std::string_view text, const std::string_view* previous) {
-      if (previous && *previous == text) return *previous;
-      return Put(text);
-    }
-    // Room for `size` bytes more in the chunk in use, else in the next one.
-    void Room(std::size_t size);
+    // Room for `size` bytes more in the chunk in use, else in the next one;
+    // where they go.
+    char* Room(std::size_t size);
 
     // The texts of the decisions, one after another, in chunks that are
-    // never moved nor grown; an object's names, which its decisions repeat,
-    // are kept once. The chunks are kept from batch to batch.
+    // never moved nor grown. The chunks are kept from batch to batch.
     struct Chunk {
       std::unique_ptr<char[]> bytes;
       std::size_t size = 0;
-      char* get() const { return bytes.get(); }
     };
     std::vector<Chunk> m_chunks;
     std::size_t m_chunk = 0;  // in use

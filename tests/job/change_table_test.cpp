@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,43 +28,59 @@ namespace {
 // What an observer was told, with texts of its own.
 struct Told {
   std::string area, component, name, attribute, note;
-  std::string beforeText, beforeUnits, afterUnits, afterCurrency;
-  double before = 0, after = 0;
-  bool operator==(const Told& other) const {
-    return std::tie(area, component, name, attribute, note, beforeText, beforeUnits, afterUnits,
-                    afterCurrency, before, after) ==
-           std::tie(other.area, other.component, other.name, other.attribute, other.note,
-                    other.beforeText, other.beforeUnits, other.afterUnits, other.afterCurrency,
-                    other.before, other.after);
+  std::string beforeText, beforeUnits, beforeCurrency, afterText, afterUnits, afterCurrency;
+  double before = 0, after = 0, law = 0, limit = 0, exponent = 0;
+  int status = 0, kind = 0;
+  // present, hasNumber (before, after), hasLaw, hasLimit, hasExponent, cost, conversion
+  unsigned flags = 0;
+  auto Tie() const {
+    return std::tie(area, component, name, attribute, note, beforeText, beforeUnits, beforeCurrency,
+                    afterText, afterUnits, afterCurrency, before, after, law, limit, exponent,
+                    status, kind, flags);
   }
+  bool operator==(const Told& other) const { return Tie() == other.Tie(); }
 };
+
+unsigned FlagsOf(const ZeDecision& d) {
+  const bool flags[] = {d.before.present, d.before.hasNumber, d.after.present, d.after.hasNumber,
+                        d.hasLaw,         d.hasLimit,         d.hasExponent,   d.cost,
+                        d.conversion};
+  unsigned bits = 0;
+  for (std::size_t i = 0; i < std::size(flags); ++i) bits |= flags[i] ? 1u << i : 0;
+  return bits;
+}
 
 struct Recorder : IzeScaleObserver {
   std::vector<Told> told;
   void Decided(const ZeDecision& d) override {
     told.push_back({std::string(d.area), std::string(d.component), std::string(d.name),
                     std::string(d.attribute), std::string(d.note), std::string(d.before.text),
-                    std::string(d.before.units), std::string(d.after.units),
-                    std::string(d.after.currency), d.before.number, d.after.number});
+                    std::string(d.before.units), std::string(d.before.currency),
+                    std::string(d.after.text), std::string(d.after.units),
+                    std::string(d.after.currency), d.before.number, d.after.number, d.lawValue,
+                    d.limit, d.exponent, static_cast<int>(d.status), static_cast<int>(d.kind),
+                    FlagsOf(d)});
   }
 };
 
 // Several batches of decisions, objects of one to five values (their names
 // repeat from one decision to the next, and then change), told from texts
 // that are gone once each call returns; now and then a note longer than a
-// batch's room for texts, in the middle of a batch.
+// batch's room for texts, in the middle of a batch. Every field of each
+// decision comes as it was told, its flags each on and off.
 TEST(DecisionRelayTest, EveryDecisionComesWithItsOwnTexts) {
   std::vector<Told> given;
   for (int i = 0; i < 5000; ++i) {
     const int object = i / (1 + i % 5);
-    given.push_back({"AREA " + std::to_string(object / 100),
-                     i % 7 ? "C-" + std::to_string(object) : "",
-                     "C-" + std::to_string(object) + " / bulk", "Cp" + std::to_string(i % 13),
-                     i % 997 == 500 ? std::string(70000 + i, 'n')
-                     : i % 11       ? ""
-                                    : "note " + std::to_string(i),
-                     i % 3 ? "" : "text " + std::to_string(i), i % 2 ? "GPM" : "", "KW",
-                     i % 4 ? "" : "USD", i * 0.5, i * 1.5});
+    given.push_back(
+        {"AREA " + std::to_string(object / 100), i % 7 ? "C-" + std::to_string(object) : "",
+         "C-" + std::to_string(object) + " / bulk", "Cp" + std::to_string(i % 13),
+         i % 997 == 500 ? std::string(70000 + i, 'n')
+         : i % 11       ? ""
+                        : "note " + std::to_string(i),
+         i % 3 ? "" : "text " + std::to_string(i), i % 2 ? "GPM" : "", i % 6 ? "" : "EUR",
+         i % 9 ? "" : "after " + std::to_string(i), "KW", i % 4 ? "" : "USD", i * 0.5, i * 1.5,
+         i * 2.5, -i * 1.0, i % 3 * 0.25, i % 9, i % 5, static_cast<unsigned>(i * 37 % 512)});
   }
   Recorder recorder;
   {
@@ -77,13 +94,25 @@ TEST(DecisionRelayTest, EveryDecisionComesWithItsOwnTexts) {
       decision.name = copy->name;
       decision.attribute = copy->attribute;
       decision.note = copy->note;
-      decision.before.present = decision.after.present = true;
       decision.before.text = copy->beforeText;
       decision.before.units = copy->beforeUnits;
+      decision.before.currency = copy->beforeCurrency;
       decision.before.number = copy->before;
+      decision.after.text = copy->afterText;
       decision.after.units = copy->afterUnits;
       decision.after.currency = copy->afterCurrency;
       decision.after.number = copy->after;
+      decision.lawValue = copy->law;
+      decision.limit = copy->limit;
+      decision.exponent = copy->exponent;
+      decision.status = static_cast<ZeDecisionStatus>(copy->status);
+      decision.kind = static_cast<ZeObjectKind>(copy->kind);
+      bool* const flags[] = {&decision.before.present, &decision.before.hasNumber,
+                             &decision.after.present,  &decision.after.hasNumber,
+                             &decision.hasLaw,         &decision.hasLimit,
+                             &decision.hasExponent,    &decision.cost,
+                             &decision.conversion};
+      for (std::size_t f = 0; f < std::size(flags); ++f) *flags[f] = copy->flags >> f & 1;
       relay.Decided(decision);
     }
     relay.Finish();
