@@ -222,6 +222,8 @@ TEST(TextEqual, TellsTextsApartByEveryByteAndHashesEqualOnesAlike) {
       std::string other = a;
       other[i] = static_cast<char>(other[i] ^ 0x20);
       EXPECT_FALSE(text_equal(a, other)) << size << " at " << i;
+      // Every byte is mixed into the hash, the last few too.
+      EXPECT_NE(text_hash(a), text_hash(other)) << size << " at " << i;
     }
   }
   // The bytes past a text are not read as its own.
