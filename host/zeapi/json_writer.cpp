@@ -369,6 +369,14 @@ class DocumentWriter {
     m_buffer[m_used++] = c;
   }
   void Put(std::string_view text) {
+    // Most texts are short (a name's head, a number, a unit): copied in a
+    // few moves of fixed size, with no call.
+    constexpr std::size_t kShort = 32;
+    if (text.size() <= kShort && kBufferSize - m_used >= kShort) {
+      CopyShort(m_buffer.data() + m_used, text.data(), text.size());
+      m_used += text.size();
+      return;
+    }
     if (text.size() > kBufferSize - m_used) {
       Flush();
       if (text.size() > kBufferSize) {
@@ -379,6 +387,33 @@ class DocumentWriter {
     std::memcpy(m_buffer.data() + m_used, text.data(), text.size());
     m_used += text.size();
   }
+  // `size` bytes (32 at most) from `from` to `to`: the first and the last
+  // few bytes of the text, which may overlap.
+  static void CopyShort(char* to, const char* from, std::size_t size) {
+    const auto both = [&](auto word) {
+      constexpr std::size_t kWord = sizeof word;
+      decltype(word) last;
+      std::memcpy(&word, from, kWord);
+      std::memcpy(&last, from + size - kWord, kWord);
+      std::memcpy(to, &word, kWord);
+      std::memcpy(to + size - kWord, &last, kWord);
+    };
+    struct Sixteen {
+      std::uint64_t low, high;
+    };
+    if (size >= 16) {
+      both(Sixteen{});
+    } else if (size >= 8) {
+      both(std::uint64_t{});
+    } else if (size >= 4) {
+      both(std::uint32_t{});
+    } else if (size > 0) {
+      to[0] = from[0];
+      to[size / 2] = from[size / 2];
+      to[size - 1] = from[size - 1];
+    }
+  }
+
   bool Flush() {
     if (m_used > 0 && !m_failed) {
       // The buffer is handed over whole where the sink keeps it (the file's
