@@ -585,12 +585,43 @@ class FastReader {
     std::string_view name;
     std::string_view fileText;
     if (!Text(start, &name, &fileText)) return false;
-    value.SetKey(m_out.store.Name(name));
+    value.SetKey(fileText.empty() ? FileName(name) : m_out.store.Name(name));
     if (!fileText.empty()) {
       value.flags |= Value::kRawKey;
       m_out.rawKeys.emplace(&value, m_out.arena.Copy(fileText));
     }
     return true;
+  }
+
+  // The store's text for a name as the file spells it (ValueStore::Name),
+  // the names of up to sixteen bytes found again by their size and bytes
+  // read as two words (the text's padding lets them be read from any name
+  // in it): a file spells a few dozen names a million times.
+  std::string_view FileName(std::string_view name) {
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    const std::size_t size = name.size();
+    if (std::endian::native != std::endian::little || size == 0 || size > 2 * kWord) {
+      return m_out.store.Name(name);
+    }
+    const auto low = [](std::size_t bytes) {
+      return bytes >= kWord ? ~std::uint64_t{0} : (std::uint64_t{1} << (bytes * 8)) - 1;
+    };
+    std::uint64_t first = 0;
+    std::memcpy(&first, name.data(), kWord);
+    first &= low(size);
+    std::uint64_t second = 0;
+    if (size > kWord) {
+      std::memcpy(&second, name.data() + kWord, kWord);
+      second &= low(size - kWord);
+    }
+    RecentName& recent =
+        m_recentNames[((first ^ second * 31 ^ size) * 0x9e3779b97f4a7c15ull) >> (64 - kRecentBits)];
+    if (recent.size == size && recent.first == first && recent.second == second) {
+      return {recent.name, size};
+    }
+    const std::string_view stored = m_out.store.Name(name);
+    recent = {first, second, size, stored.data()};
+    return stored;
   }
 
   // The text of the string whose file text starts at `start` (just after
@@ -792,6 +823,15 @@ class FastReader {
   // last letter) keys (an empty view: none yet), see Shared.
   static constexpr std::size_t kRecentTexts = 509;
   std::string_view m_recentTexts[kRecentTexts];
+  // The names last found for a few hundred (size, bytes) keys, see FileName.
+  struct RecentName {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::size_t size = 0;  // 0: none yet
+    const char* name = nullptr;
+  };
+  static constexpr unsigned kRecentBits = 8;
+  RecentName m_recentNames[std::size_t{1} << kRecentBits];
 };
 
 // A load in pieces: the elements of a file's long lists (an area's

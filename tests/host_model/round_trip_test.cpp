@@ -60,6 +60,33 @@ TEST(RoundTrip, ChangedFilesKeepWhatWasNotChanged) {
   EXPECT_EQ(again->ToJson(), saved);
 }
 
+TEST(RoundTrip, NamesAlikeButForOneByteStayApart) {
+  // Names of every size up to three words, each after names that differ
+  // from it in one byte only (its first, its middle, its last), each in an
+  // object of its own (a name taken for another would not repeat in it),
+  // as attributes and as members this version does not know.
+  Json names = Json::array();
+  Json components = Json::array();
+  int number = 0;
+  for (std::size_t size = 1; size <= 24; ++size) {
+    std::string name;
+    for (std::size_t i = 0; i < size; ++i) name += static_cast<char>('a' + i % 26);
+    for (const std::size_t at : {std::size_t{0}, size / 2, size - 1, std::string::npos}) {
+      std::string spelt = name;
+      if (at != std::string::npos) spelt[at] = '0';
+      names.push_back({{spelt, number}});
+      components.push_back(
+          {{"name", "C" + std::to_string(number)}, {"attributes", {{"X" + spelt, number}}}});
+      ++number;
+    }
+  }
+  const Json file = {{"areas", Json::array({{{"name", "A"}, {"components", components}}})},
+                     {"names", names}};
+  auto project = zetest::LoadProject(file.dump(2));
+  ASSERT_TRUE(project);
+  EXPECT_EQ(Json::parse(project->ToJson()), file);
+}
+
 TEST(RoundTrip, TheSampleSurvivesLoadAndSave) {
   auto project = zetest::LoadProject(zetest::kSampleProject);
   EXPECT_EQ(Json::parse(project->ToJson()), Json::parse(zetest::kSampleProject));
