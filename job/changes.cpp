@@ -686,6 +686,10 @@ void AddVisitedCosts(const ChangeTally& tally, const CzeJsonValue& project,
     const CzeJsonValue areas = project.Find("areas");
     const std::size_t areaCount = areas.IsArray() ? areas.Size() : 0;
     for (std::size_t a = 0; a < areaCount; ++a) {
+      // Only the components of an area that has such rows are looked up.
+      const std::string_view area = areas[a].Find("name").Text();
+      const auto rows = unreached.lower_bound({area, std::string_view()});
+      if (rows == unreached.end() || rows->first.first != area) continue;
       const CzeJsonValue components = areas[a].Find("components");
       const std::size_t count = components.IsArray() ? components.Size() : 0;
       for (std::size_t first = 0; first < count; first += kCostPartObjects) {

@@ -101,6 +101,14 @@ std::vector<Total> Totals(const zecli::JobOutcome& outcome) {
   return totals;
 }
 
+// What the page and the workbook add to a result once written.
+void TakeOutputs(const zecli::JobInputs& inputs, const zecli::JobOutcome& outcome, Result& result) {
+  result.outputSeconds = outcome.outputSeconds;
+  result.workings = outcome.workings;
+  if (inputs.htmlFile && outcome.outputsWritten) result.paths.page = *inputs.htmlFile;
+  if (inputs.xlsxFile && outcome.outputsWritten) result.paths.workbook = *inputs.xlsxFile;
+}
+
 void TakeOutcome(const zecli::JobInputs& inputs, const zecli::JobOutcome& outcome, Result& result) {
   TakeInputs(inputs, result);
   result.warnings.insert(result.warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
@@ -128,10 +136,7 @@ void TakeOutcome(const zecli::JobInputs& inputs, const zecli::JobOutcome& outcom
   result.loadSeconds = outcome.loadSeconds;
   result.scaleSeconds = outcome.scaleSeconds;
   result.saveSeconds = outcome.saveSeconds;
-  result.outputSeconds = outcome.outputSeconds;
-  result.workings = outcome.workings;
-  if (inputs.htmlFile && outcome.outputsWritten) result.paths.page = *inputs.htmlFile;
-  if (inputs.xlsxFile && outcome.outputsWritten) result.paths.workbook = *inputs.xlsxFile;
+  TakeOutputs(inputs, outcome, result);
 }
 
 void CheckAndRun(const Description& description, const Sinks& sinks, zecli::JobInputs& inputs,
@@ -211,7 +216,16 @@ void RunChecked(const Description& description, const Sinks& sinks, zecli::JobIn
   };
   std::string fault;
   const int status = zecli::RunJob(description, sinks, inputs, outcome, &fault);
-  TakeOutcome(inputs, outcome, result);
+  if (outcome.shown) {
+    // The result the page and the workbook were written from is the job's,
+    // but for what they add; it is not made again (its held and unreached
+    // rows are many on a large plant). The decisions kept went to `result`.
+    outcome.shown->decisions = std::move(result.decisions);
+    result = std::move(*outcome.shown);
+    TakeOutputs(inputs, outcome, result);
+  } else {
+    TakeOutcome(inputs, outcome, result);
+  }
   if (status != 0) {
     // A dry run that failed leaves no folder of its own behind either.
     zecli::DropTemporaryOutput(inputs);

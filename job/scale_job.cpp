@@ -384,7 +384,8 @@ int RunSteps(const Description& options, const zejob::Sinks& sinks, JobInputs& i
   const auto writeOutputs = [&] {
     if (!outputs.Any() || !outcome.resultOf) return true;
     const auto start = Clock::now();
-    if (!outputs.Write(outcome.resultOf(inputs, outcome), &outputField, fault)) return false;
+    outcome.shown = outcome.resultOf(inputs, outcome);
+    if (!outputs.Write(*outcome.shown, &outputField, fault)) return false;
     outcome.outputSeconds = SecondsSince(start);
     outcome.outputsWritten = true;
     outcome.workings = writers;

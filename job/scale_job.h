@@ -49,6 +49,10 @@ struct JobOutcome {
   // The job's result so far, for the page and the workbook: set by the
   // job library, which makes its result from the inputs and the outcome.
   std::function<zejob::Result(const JobInputs& inputs, const JobOutcome& outcome)> resultOf;
+  // The result the page and the workbook were written from, made once the
+  // record's last writing was done: after it, only what the outputs' own
+  // fields above tell changes.
+  std::optional<zejob::Result> shown;
 };
 
 // The factor of each area as the job applies it: the one factor, or the
