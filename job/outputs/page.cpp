@@ -561,30 +561,37 @@ void PutPageHead(std::string& text, const std::string& title) {
 int PageWriter::Dictionary::Of(std::string_view text) {
   // The rows of an object follow one another, so a text is mostly the last
   // one's; another is found in one probe or two (the table is at most half
-  // full).
+  // full), its text compared only where the hashes agree.
   if (lastIndex >= 0 && text_equal(texts[lastIndex], text)) return lastIndex;
   if (slots.empty()) slots.assign(16, 0);
-  std::size_t mask = slots.size() - 1;
-  std::size_t at = text_hash(text) & mask;
+  const std::size_t hash = text_hash(text);
+  const std::size_t mask = slots.size() - 1;
+  std::size_t at = hash & mask;
   for (; slots[at] != 0; at = (at + 1) & mask) {
-    if (text_equal(texts[slots[at] - 1], text)) {
-      lastIndex = slots[at] - 1;
-      return lastIndex;
+    const int number = slots[at] - 1;
+    if (hashes[number] == hash && text_equal(texts[number], text)) {
+      lastIndex = number;
+      return number;
     }
   }
+  Add(text, hash, at);
+  return -1;
+}
+
+void PageWriter::Dictionary::Add(std::string_view text, std::size_t hash, std::size_t at) {
   lastIndex = static_cast<int>(texts.size());
   texts.push_back(kept.emplace_back(text));
+  hashes.push_back(hash);
   slots[at] = lastIndex + 1;
-  if (texts.size() * 2 > slots.size()) {
-    slots.assign(slots.size() * 2, 0);
-    mask = slots.size() - 1;
-    for (std::size_t number = 0; number < texts.size(); ++number) {
-      std::size_t free = text_hash(texts[number]) & mask;
-      while (slots[free] != 0) free = (free + 1) & mask;
-      slots[free] = static_cast<int>(number) + 1;
-    }
+  if (texts.size() * 2 <= slots.size()) return;
+  // Twice the slots, each text put by the hash it keeps.
+  slots.assign(slots.size() * 2, 0);
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t number = 0; number < texts.size(); ++number) {
+    std::size_t free = hashes[number] & mask;
+    while (slots[free] != 0) free = (free + 1) & mask;
+    slots[free] = static_cast<int>(number) + 1;
   }
-  return -1;
 }
 
 int PageWriter::Runs::Of(std::string_view text) {

@@ -44,10 +44,13 @@ class PageWriter {
   struct Dictionary {
     std::deque<std::string> kept;         // the texts, where they stay
     std::vector<std::string_view> texts;  // by number
+    std::vector<std::size_t> hashes;      // of each text, by number
     std::vector<int> slots;               // by hash, open addressing: a number + 1 (0: free)
     int lastIndex = -1;
     // The number of `text`, or -1 for a new one (which takes the next number).
     int Of(std::string_view text);
+    // Gives a new text the next number, in the free slot `at`.
+    void Add(std::string_view text, std::size_t hash, std::size_t at);
   };
   // The objects' column: the rows of an object follow one another, so only
   // a text the same as the row before's is named by its number; any other
