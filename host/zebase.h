@@ -8,6 +8,7 @@
 // writes the file. Not thread-safe.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -106,6 +107,16 @@ class CzeJsonValue {
   CzeJsonValue operator[](std::size_t position) const;
   // The member of that exact name (the last, should it repeat).
   CzeJsonValue Find(std::string_view key) const;
+  // The members of each of the `count` names `keys` at once, each as Find
+  // finds it: found[i] views the member named keys[i] (nothing where there
+  // is none). One pass over the members, however many names are asked for.
+  void FindEach(const std::string_view* keys, CzeJsonValue* found, std::size_t count) const;
+  template <std::size_t N>
+  std::array<CzeJsonValue, N> FindEach(const std::array<std::string_view, N>& keys) const {
+    std::array<CzeJsonValue, N> found;
+    FindEach(keys.data(), found.data(), N);
+    return found;
+  }
   // The first member whose name equals `key` without regard to letter case.
   CzeJsonValue FindNoCase(std::string_view key) const;
   // The same value read as it is now.

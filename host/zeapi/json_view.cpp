@@ -13,6 +13,9 @@ CzeJsonValue::CzeJsonValue(const Value* value, const zemodel::Document* doc, boo
 // Resolved at each read, since the value may change after the view is made.
 const Value* CzeJsonValue::State(Value& scratch) const {
   if (!m_value || !m_asLoaded) return m_value;
+  // A value that no change reached (or one made since) is its state as
+  // loaded: the store is asked only about the others.
+  if (!(m_value->flags & (Value::kOldNumber | Value::kKept | Value::kKeptHere))) return m_value;
   if ((m_value->flags & Value::kOldNumber) && !(m_value->flags & Value::kKept)) {
     return &m_doc->store.AsLoaded(*m_value, scratch);
   }
@@ -180,6 +183,32 @@ CzeJsonValue CzeJsonValue::Find(std::string_view key) const {
     if (v->items[i]->Key() == key) return {v->items[i], m_doc, m_asLoaded};
   }
   return {};
+}
+
+void CzeJsonValue::FindEach(const std::string_view* keys, CzeJsonValue* found,
+                            std::size_t count) const {
+  for (std::size_t k = 0; k < count; ++k) found[k] = {};
+  Value scratch;
+  const Value* v = Read(scratch);
+  if (v && v->type == zemodel::Type::Measure) {
+    for (std::size_t k = 0; k < count; ++k) {
+      for (unsigned char member = 1; member <= 3; ++member) {
+        if (kMemberNames[member] == keys[k]) found[k] = CompactMember(v, member);
+      }
+    }
+    return;
+  }
+  if (!v || !v->IsObject()) return;
+  // From the last member back, as Find, until every name is found.
+  std::size_t left = count;
+  for (std::uint32_t i = v->size; i-- > 0 && left > 0;) {
+    const std::string_view key = v->items[i]->Key();
+    for (std::size_t k = 0; k < count; ++k) {
+      if (found[k].m_value || !text_equal(keys[k], key)) continue;
+      found[k] = {v->items[i], m_doc, m_asLoaded};
+      --left;
+    }
+  }
 }
 
 CzeJsonValue CzeJsonValue::FindNoCase(std::string_view key) const {

@@ -4,7 +4,9 @@
 // taken before the change.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "support/test_support.h"
 #include "zeapi.h"
@@ -207,6 +209,38 @@ TEST(JsonView, LooksUpByExactNameOrWithoutLetterCase) {
   EXPECT_EQ(none.Size(), 0u);
   EXPECT_EQ(attributes.Find("List")[9].GetType(), Type::None);
   EXPECT_EQ(attributes.Find("Label").Number(), 0);
+}
+
+// One pass over the members finds each name as Find does, a name asked
+// twice included: nothing for a name missing or asked of what is no object, the members of a number
+// the model holds compact, and the value as loaded after a change.
+TEST(JsonView, FindEachFindsEveryNameAsFindDoes) {
+  auto project = zetest::LoadProject(R"({
+    "areas": [{"name": "AREA    ONE", "class": 155,
+               "attributes": {"Flow": {"value": 1.5, "units": "GPM"}, "Note": "b"}}]
+  })");
+  using Names = std::array<std::string_view, 4>;
+  const auto attributes = [&](bool asLoaded) {
+    return Attributes(project->JsonView(asLoaded)).FindEach(Names{"Note", "Flow", "Gone", "Note"});
+  };
+  const auto found = attributes(false);
+  EXPECT_EQ(found[0].Text(), Attributes(project->JsonView(false)).Find("Note").Text());
+  EXPECT_EQ(found[0].Text(), "b");
+  EXPECT_EQ(found[3].Text(), "b");
+  EXPECT_FALSE(found[2].Exists());
+  const auto flow =
+      found[1].FindEach(std::array<std::string_view, 3>{"units", "currency", "value"});
+  EXPECT_EQ(flow[0].Text(), "GPM");
+  EXPECT_FALSE(flow[1].Exists());
+  EXPECT_EQ(flow[2].Number(), 1.5);
+  for (const CzeJsonValue& none : found[0].FindEach(Names{"Note", "value", "", "x"})) {
+    EXPECT_FALSE(none.Exists());
+  }
+
+  CzeProjectObject area("AREA    ONE", kClassArea, *project, 0);
+  ASSERT_TRUE(area.SetValue("Flow", 2.25, "GPM", 0));
+  EXPECT_EQ(attributes(true)[1].Find("value").Number(), 1.5);
+  EXPECT_EQ(attributes(false)[1].Find("value").Number(), 2.25);
 }
 
 }  // namespace
