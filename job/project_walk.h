@@ -32,7 +32,8 @@ struct WalkedObject {
   std::string area;  // the area's whole name
   std::string name;  // the object's whole name, as the change table shows it
   View object;
-  View slots;  // its template's slots; none when it has none
+  View attributes;  // the object's "attributes", found with its other members
+  View slots;       // its template's slots; none when it has none
   // The same number above 0 for the same template's slots; 0 for none.
   std::size_t slotsId = 0;
   std::vector<std::string> sections;  // the sections it goes through, in order

@@ -113,12 +113,14 @@ struct Held {
 
   void Add(const WalkedObject& object) {
     const auto add = [this](const View& members) {
-      for (std::size_t i = 0; members.IsObject() && i < members.Size(); ++i) {
+      // Every test of a view reads its value anew: its kind and size once.
+      const std::size_t count = members.IsObject() ? members.Size() : 0;
+      for (std::size_t i = 0; i < count; ++i) {
         const std::string_view name = members[i].Key();
         if (texts.insert({name.data(), name.size()}).second) names.Add(name);
       }
     };
-    add(object.object.Find("attributes"));
+    add(object.attributes);
     if (object.slotsId != 0 && templates.insert(object.slotsId).second) add(object.slots);
     missing.erase(std::remove_if(missing.begin(), missing.end(),
                                  [this](std::string_view key) { return names.Has(key); }),
