@@ -1,6 +1,7 @@
 #include "changes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -528,30 +529,59 @@ ProjectCost& CostOf(std::vector<ProjectCost>& costs, std::string_view attribute,
   return *at;
 }
 
+// Whether an attribute of the model is a cost, told once for each text of
+// its name: the model keeps one text for each spelling of a member name,
+// where it stays while the project is open, so a name met again is known by
+// where its text is (a name at a place not met before is classified).
+class CostNames {
+ public:
+  bool IsCost(std::string_view name) {
+    Slot& slot = m_slots[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kSlots];
+    if (slot.data != name.data() || slot.size != name.size()) {
+      slot = {name.data(), name.size(), IsCostAttribute(name)};
+    }
+    return slot.cost;
+  }
+
+ private:
+  struct Slot {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    bool cost = false;
+  };
+  static constexpr std::size_t kSlots = 64;
+  Slot m_slots[kSlots];
+};
+
+// The members of a cost attribute's number object that the totals read.
+constexpr std::array<std::string_view, 3> kCostMembers = {"value", "currency", "units"};
+
 // Calls `take(attribute, currency, number)` for each cost among `object`'s
 // own attributes, in their order.
 template <typename Take>
-void ForEachOwnCost(const CzeJsonValue& object, const Take& take) {
+void ForEachOwnCost(const CzeJsonValue& object, CostNames& names, const Take& take) {
   const CzeJsonValue attributes = object.Find("attributes");
   // Every test of a view reads its value anew: its kind and size once.
   const std::size_t count = attributes.IsObject() ? attributes.Size() : 0;
   for (std::size_t j = 0; j < count; ++j) {
     const CzeJsonValue value = attributes[j];
-    if (!value.IsObject() || !IsCostAttribute(value.Key())) continue;
-    const std::optional<double> number = value.Find("value").NumberValue();
-    std::string_view currency = value.Find("currency").Text();
-    if (currency.empty()) currency = value.Find("units").Text();
+    if (!names.IsCost(value.Key()) || !value.IsObject()) continue;
+    const auto [member, currencyMember, unitsMember] = value.FindEach(kCostMembers);
+    const std::optional<double> number = member.NumberValue();
+    std::string_view currency = currencyMember.Text();
+    if (currency.empty()) currency = unitsMember.Text();
     if (!number || currency.empty()) continue;
     take(value.Key(), currency, *number);
   }
 }
 
 // Adds the costs of `object`'s own attributes to `field` of each.
-void AddOwnCosts(const CzeJsonValue& object, std::vector<ProjectCost>& costs,
+void AddOwnCosts(const CzeJsonValue& object, CostNames& names, std::vector<ProjectCost>& costs,
                  double ProjectCost::*field) {
-  ForEachOwnCost(object, [&](std::string_view attribute, std::string_view currency, double number) {
-    CostOf(costs, attribute, currency).*field += number;
-  });
+  ForEachOwnCost(object, names,
+                 [&](std::string_view attribute, std::string_view currency, double number) {
+                   CostOf(costs, attribute, currency).*field += number;
+                 });
 }
 
 // The costs one part of the project holds, in the order of a walk of the
@@ -561,6 +591,7 @@ void AddOwnCosts(const CzeJsonValue& object, std::vector<ProjectCost>& costs,
 struct PartCosts {
   std::vector<std::pair<std::string_view, std::string_view>> keys;
   std::vector<std::pair<std::uint32_t, double>> numbers;
+  CostNames names;
 
   void Add(std::string_view attribute, std::string_view currency, double number) {
     std::size_t key = 0;
@@ -575,8 +606,10 @@ struct PartCosts {
 // Reads the costs of `object`'s attributes, and of the objects in its arrays.
 void ReadCosts(const CzeJsonValue& object, PartCosts& part) {
   if (!object.IsObject()) return;
-  ForEachOwnCost(object, [&part](std::string_view attribute, std::string_view currency,
-                                 double number) { part.Add(attribute, currency, number); });
+  ForEachOwnCost(object, part.names,
+                 [&part](std::string_view attribute, std::string_view currency, double number) {
+                   part.Add(attribute, currency, number);
+                 });
   const std::size_t members = object.Size();
   for (std::size_t i = 0; i < members; ++i) {
     const CzeJsonValue member = object[i];
@@ -643,8 +676,10 @@ std::vector<ProjectCost> ProjectCosts(const CzeJsonValue& project,
     const CzeJsonValue mine = project;  // a view keeps what it read last: each part reads its own
     const CzeJsonValue area = mine.Find("areas")[part.area];
     if (part.own) {
-      ForEachOwnCost(area, [&](std::string_view attribute, std::string_view currency,
-                               double number) { read[p].Add(attribute, currency, number); });
+      ForEachOwnCost(area, read[p].names,
+                     [&](std::string_view attribute, std::string_view currency, double number) {
+                       read[p].Add(attribute, currency, number);
+                     });
       return;
     }
     const CzeJsonValue member = area[part.member];
@@ -707,12 +742,13 @@ void AddVisitedCosts(const ChangeTally& tally, const CzeJsonValue& project,
         if (found != unreached.end()) part.found.emplace_back(c, &found->second);
       }
     });
+    CostNames names;
     for (const Part& part : parts) {
       const CzeJsonValue components = areas[part.area].Find("components");
       for (const auto& [c, left] : part.found) {
         if (*left == 0) continue;
         --*left;
-        AddOwnCosts(components[c], costs, &ProjectCost::left);
+        AddOwnCosts(components[c], names, costs, &ProjectCost::left);
       }
     }
   }
