@@ -101,11 +101,12 @@ TEST(ValueLine, TwoDecimalNumbersAreWhatPrintfWouldWrite) {
 }
 
 // Keys that leave the numbers only a few characters, or none, before the
-// end of the line buffer.
+// end of the line buffer, from keys that leave room for any two numbers
+// of 32 characters on.
 TEST(ValueLine, NumbersNearTheEndOfTheLineAreCutAsFormatLineCutsThem) {
   zetest::ScaleJob job(R"({"areas": []})", "");
   constexpr std::size_t kSize = sizeof job.ctx.m_szLine;
-  for (std::size_t length = kSize - 64; length < kSize + 2; ++length) {
+  for (std::size_t length = kSize - 96; length < kSize + 2; ++length) {
     const std::string key(length, 'k');
     zescale::FormatLine(job.ctx, "\n||%s|%f|%f|%s\n", key.c_str(), -1234567890123.0625, 0.5, "M");
     const std::string expected = job.ctx.m_szLine;

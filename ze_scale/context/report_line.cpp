@@ -87,6 +87,31 @@ ComposedLine& ComposedLine::PutFixedTwo(double number, int width) {
 
 void FormatValueLine(CzeScale& ctx, std::string_view key, double oldValue, double newValue,
                      std::string_view units) {
+  // The common record, of numbers below 2^53 (at most 32 characters each)
+  // and a key and units that leave the line room for them, is written in
+  // one go: nothing of it is cut.
+  constexpr std::size_t kNumberRoom = 32;
+  constexpr std::size_t kRoom = sizeof ctx.m_szLine - 1;  // and the NUL
+  constexpr std::size_t kMarks = 7;                       // "\n||", three '|' and '\n'
+  if (std::fabs(oldValue) < kTwo53 && std::fabs(newValue) < kTwo53 &&
+      key.size() + units.size() <= kRoom - kMarks - 2 * kNumberRoom) {
+    char* p = ctx.m_szLine;
+    *p++ = '\n';
+    *p++ = '|';
+    *p++ = '|';
+    if (!key.empty()) std::memcpy(p, key.data(), key.size());
+    p += key.size();
+    *p++ = '|';
+    p += text_number_fixed(oldValue, 6, p);
+    *p++ = '|';
+    p += text_number_fixed(newValue, 6, p);
+    *p++ = '|';
+    if (!units.empty()) std::memcpy(p, units.data(), units.size());
+    p += units.size();
+    *p++ = '\n';
+    *p = '\0';
+    return;
+  }
   ComposedLine(ctx) << "\n||" << key << "|" << Fixed(oldValue) << "|" << Fixed(newValue) << "|"
                     << units << "\n";
 }
