@@ -47,12 +47,15 @@ std::string Reason(const std::string& path, const char* step, int error) {
 // the file durable, as before).
 //
 // The buffers are written on a thread of the sink's own while the next ones
-// are made, a few megabytes ahead at most; where no thread can be started,
-// each is written as it comes. The first write that fails stops the save:
-// Take or Finish then returns false with errno telling why.
+// are made, a few megabytes ahead at most; where the process has one CPU,
+// or no thread can be started, each is written as it comes. The first write that fails stops the
+// save: Take or Finish then returns false with errno telling why.
 class FileSink : public TextSink {
  public:
   explicit FileSink(int fd) : m_fd(fd) {
+    // On one CPU such a thread would only take turns with the one making
+    // the text, a switch each buffer.
+    if (process_cpu_count() < 2) return;
     try {
       m_thread = std::thread([this] { WriteQueued(); });
     } catch (const std::system_error&) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "support/test_support.h"
+#include "textnum32.h"
 #include "zeapi.h"
 
 namespace {
@@ -151,27 +152,41 @@ TEST(Save, AWriteThatFailsPartWayFailsTheSaveAndKeepsTheOldFile) {
   zetest::WriteFile("p.json", kProject);
   auto project = zetest::LoadProject(json, "p.json");
   const rlim_t size = project->ToJson().size();
-  // Written as made, and in pieces on several threads (one that fails late
-  // in the file among them).
-  const std::pair<rlim_t, const char*> cases[] = {
-      {256 * 1024, nullptr}, {size - 100, nullptr}, {256 * 1024, "16384"}, {size - 100, "16384"}};
-  for (const auto& [most, pieces] : cases) {
+  // Written as made (on a thread of its own, or on one CPU by the thread
+  // making the text), and in pieces on several threads (one that fails
+  // late in the file among them).
+  struct Case {
+    rlim_t most;
+    const char* pieces;
+    unsigned cpus;  // 0: all there are
+  };
+  const Case cases[] = {{256 * 1024, nullptr, 0}, {size - 100, nullptr, 0},
+                        {256 * 1024, nullptr, 1}, {size - 100, nullptr, 1},
+                        {256 * 1024, "16384", 0}, {size - 100, "16384", 0}};
+  for (const auto& [most, pieces, cpus] : cases) {
     const SavePieceBytes inPieces(pieces);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      set_process_cpu_share(cpus);
+      // Within the limit the save is whole (elsewhere, not to touch p.json).
+      std::string error;
+      project->SetPath("q.json");
+      const bool saved =
+          project->Save(&error) == 1 && zetest::ReadFile("q.json") == project->ToJson();
+      ::unlink("q.json");
+      project->SetPath("p.json");
       // Past the limit a write fails with EFBIG rather than a signal.
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{most, most};
-      std::string error;
       const bool failed = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && project->Save(&error) == 0 &&
                           error == "p.json: cannot save (write): File too large";
-      ::_exit(failed ? 0 : 1);
+      ::_exit(saved && failed ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << most << (pieces ? " in pieces" : "");
+        << most << (pieces ? " in pieces" : "") << (cpus == 1 ? " on one CPU" : "");
     EXPECT_TRUE(zetest::ReadFile("p.json") == kProject);  // (a whole text is too long to show)
     EXPECT_EQ(FilesIn(dir.Path()), 1);                    // the temporary file is gone
   }
