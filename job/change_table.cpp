@@ -215,10 +215,10 @@ void PutJsonLine(std::string& out, const zejob::DecisionView& row) {
 }
 
 // Lines written at once; rows handed to the writing thread at once, and how
-// many such batches may wait for it.
+// many such batches may wait for it (some 300 KB each).
 constexpr std::size_t kBufferSize = 1 << 16;
 constexpr std::size_t kBatchRows = 1024;
-constexpr std::size_t kBatchesAhead = 8;
+constexpr std::size_t kBatchesAhead = 4;
 
 }  // namespace
 

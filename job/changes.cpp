@@ -289,7 +289,7 @@ void ChangeRows::Finish() {
 namespace {
 
 // Decisions handed to the relay's thread at once, and how many batches may
-// wait for it (some 3 MB at most): enough that the pass goes on while the
+// wait for it (some 2 MB at most): enough that the pass goes on while the
 // rows' thread catches up after a slow stretch.
 constexpr std::size_t kRelayBatch = 1024;
 constexpr std::size_t kRelayAhead = 8;

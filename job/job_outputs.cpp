@@ -6,9 +6,10 @@ namespace {
 
 // Rows handed to an output's thread at once, and how many batches may wait
 // for it: the page keeps up with the pass, the workbook does not, and its
-// feed then holds the pass back rather than keep the rows.
+// feed then holds the rows' thread back rather than keep the rows (the
+// decision relay's room lets the pass go on meanwhile).
 constexpr std::size_t kFeedBatch = 1024;
-constexpr std::size_t kFeedAhead = 8;
+constexpr std::size_t kFeedAhead = 4;
 
 }  // namespace
 
