@@ -558,11 +558,9 @@ void PutPageHead(std::string& text, const std::string& title) {
 
 }  // namespace
 
-int PageWriter::Dictionary::Of(std::string_view text) {
-  // The rows of an object follow one another, so a text is mostly the last
-  // one's; another is found in one probe or two (the table is at most half
-  // full), its text compared only where the hashes agree.
-  if (lastIndex >= 0 && text_equal(texts[lastIndex], text)) return lastIndex;
+int PageWriter::Dictionary::Find(std::string_view text) {
+  // Found in one probe or two (the table is at most half full), its text
+  // compared only where the hashes agree.
   if (slots.empty()) slots.assign(16, 0);
   const std::size_t hash = text_hash(text);
   const std::size_t mask = slots.size() - 1;
@@ -570,6 +568,7 @@ int PageWriter::Dictionary::Of(std::string_view text) {
   for (; slots[at] != 0; at = (at + 1) & mask) {
     const int number = slots[at] - 1;
     if (hashes[number] == hash && text_equal(texts[number], text)) {
+      if (lastIndex >= 0) next[lastIndex] = number;
       lastIndex = number;
       return number;
     }
@@ -579,26 +578,22 @@ int PageWriter::Dictionary::Of(std::string_view text) {
 }
 
 void PageWriter::Dictionary::Add(std::string_view text, std::size_t hash, std::size_t at) {
-  lastIndex = static_cast<int>(texts.size());
+  const int number = static_cast<int>(texts.size());
+  if (lastIndex >= 0) next[lastIndex] = number;
+  lastIndex = number;
   texts.push_back(kept.emplace_back(text));
   hashes.push_back(hash);
-  slots[at] = lastIndex + 1;
+  next.push_back(-1);
+  slots[at] = number + 1;
   if (texts.size() * 2 <= slots.size()) return;
   // Twice the slots, each text put by the hash it keeps.
   slots.assign(slots.size() * 2, 0);
   const std::size_t mask = slots.size() - 1;
-  for (std::size_t number = 0; number < texts.size(); ++number) {
-    std::size_t free = hashes[number] & mask;
+  for (std::size_t each = 0; each < texts.size(); ++each) {
+    std::size_t free = hashes[each] & mask;
     while (slots[free] != 0) free = (free + 1) & mask;
-    slots[free] = static_cast<int>(number) + 1;
+    slots[free] = static_cast<int>(each) + 1;
   }
-}
-
-int PageWriter::Runs::Of(std::string_view text) {
-  if (count > 0 && text_equal(last, text)) return count - 1;
-  last.assign(text);
-  ++count;
-  return -1;
 }
 
 PageWriter::PageWriter(std::filesystem::path file, const std::string& projectName,

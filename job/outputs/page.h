@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "job.h"
+#include "textnum32.h"
 
 namespace zejob {
 
@@ -45,10 +46,24 @@ class PageWriter {
     std::deque<std::string> kept;         // the texts, where they stay
     std::vector<std::string_view> texts;  // by number
     std::vector<std::size_t> hashes;      // of each text, by number
-    std::vector<int> slots;               // by hash, open addressing: a number + 1 (0: free)
+    // By number: the number of the text that came after it the last time it
+    // was followed by another (-1: none yet). The rows of objects alike
+    // name their attributes, units and statuses in the same order.
+    std::vector<int> next;
+    std::vector<int> slots;  // by hash, open addressing: a number + 1 (0: free)
     int lastIndex = -1;
     // The number of `text`, or -1 for a new one (which takes the next number).
-    int Of(std::string_view text);
+    // The text of the row before or the one that followed it last is told
+    // here; any other is looked up by its hash.
+    int Of(std::string_view text) {
+      if (lastIndex >= 0) {
+        if (text_equal(texts[lastIndex], text)) return lastIndex;
+        const int guess = next[lastIndex];
+        if (guess >= 0 && text_equal(texts[guess], text)) return lastIndex = guess;
+      }
+      return Find(text);
+    }
+    int Find(std::string_view text);
     // Gives a new text the next number, in the free slot `at`.
     void Add(std::string_view text, std::size_t hash, std::size_t at);
   };
@@ -58,7 +73,12 @@ class PageWriter {
   struct Runs {
     std::string last;
     int count = 0;
-    int Of(std::string_view text);
+    int Of(std::string_view text) {
+      if (count > 0 && text_equal(last, text)) return count - 1;
+      last.assign(text);
+      ++count;
+      return -1;
+    }
   };
   void Begin();
   void Flush();

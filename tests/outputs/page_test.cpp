@@ -1,6 +1,11 @@
 // The page over hand-built results, as Chromium shows it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "outputs_fixture.h"
 #include "page.h"
 
@@ -189,6 +194,61 @@ TEST(Page, LongChangeTableShowsEachCellAsAShortOneDoes) {
   EXPECT_EQ(shown["values"][0], firstShown["values"][0]);
   ASSERT_EQ(shown["values"][1].size(), count - lastFrom);
   EXPECT_EQ(shown["values"][1], lastShown["values"][0]);
+}
+
+// The data of a long table names a text met before by its number (both
+// units columns from one list, an object by the row before's): read back
+// as the page's script reads it, every row is the row given, where the
+// texts of each column follow one another in orders that change.
+TEST(Page, LongChangeTableDataReadsBackAsEveryRow) {
+  auto result = SmallResult();
+  result.decisions.clear();
+  const char* attributes[] = {"CpDiameter", "CpLength", "CpTotalCost", "CpWeight"};
+  const char* units[] = {"FEET", "INCH", "", "USD", "LB"};
+  const char* statuses[] = {"scaled", "held-min", "unchanged", "relocated"};
+  for (std::size_t i = 0; result.decisions.size() < zejob::PageWriter::kStaticRows + 2000; ++i) {
+    const std::size_t rows = 1 + i % 4;
+    for (std::size_t r = 0; r < rows; ++r) {
+      zejob::Decision row;
+      row.area = i % 50 < 25 ? "AREA ONE" : "AREA TWO";
+      row.object = "PUMP P-" + std::to_string(i % 7);
+      row.attribute = attributes[(r * (1 + i % 3) + i / 5) % 4];
+      row.oldValue = std::to_string(i);
+      row.newValue = std::to_string(r);
+      row.oldUnits = units[(i + r) % 5];
+      row.units = units[(i * r + r) % 5];
+      row.currency = units[(i / 3) % 5];
+      row.status = statuses[(i / 2 + r * r) % 4];
+      result.decisions.push_back(row);
+    }
+  }
+  std::ifstream in(Written(result, Folder()));
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string begin = "id=\"change-data\">";
+  const std::size_t from = page.find(begin) + begin.size();
+  const Json data = Json::parse(page.substr(from, page.find("</script>", from) - from));
+  ASSERT_EQ(data.size(), result.decisions.size());
+  std::vector<std::string> areas, names, unitNames, currencies, statusNames;
+  std::string object;
+  const auto read = [](const Json& cell, std::vector<std::string>& met) {
+    if (cell.is_number()) return met.at(cell.get<std::size_t>());
+    met.push_back(cell.get<std::string>());
+    return met.back();
+  };
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const Json& row = data[i];
+    const zejob::Decision& given = result.decisions[i];
+    if (row[1].is_string()) object = row[1].get<std::string>();
+    EXPECT_EQ(read(row[0], areas), given.area) << i;
+    EXPECT_EQ(object, given.object) << i;
+    EXPECT_EQ(read(row[2], names), given.attribute) << i;
+    EXPECT_EQ(row[3], given.oldValue) << i;
+    EXPECT_EQ(row[4], given.newValue) << i;
+    EXPECT_EQ(read(row[5], unitNames), given.oldUnits) << i;
+    EXPECT_EQ(read(row[6], unitNames), given.units) << i;
+    EXPECT_EQ(read(row[7], currencies), given.currency) << i;
+    EXPECT_EQ(read(row[8], statusNames), given.status) << i;
+  }
 }
 
 TEST(Page, FitsTheWidthOfAnA4PageWhenPrinted) {
