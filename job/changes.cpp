@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 
 #include "key_class.h"
@@ -709,12 +710,14 @@ void AddVisitedCosts(const ChangeTally& tally, const CzeJsonValue& project,
     // twice in an area counts as often as its rows, for its first
     // components in project order. The components are looked up in parts
     // on several threads, then taken in order.
-    std::map<std::pair<std::string_view, std::string_view>, int> unreached;
-    for (const auto& row : tally.notReached) ++unreached[{row.area, row.object}];
+    using Names = std::unordered_map<std::string_view, int>;
+    std::unordered_map<std::string_view, Names> unreached;  // by area, then by name
+    for (const auto& row : tally.notReached) ++unreached[row.area][row.object];
     struct Part {
       std::size_t area = 0;
       std::size_t first = 0;
       std::size_t last = 0;
+      Names* names = nullptr;                           // of the area
       std::vector<std::pair<std::size_t, int*>> found;  // component, and its count
     };
     std::vector<Part> parts;
@@ -722,24 +725,22 @@ void AddVisitedCosts(const ChangeTally& tally, const CzeJsonValue& project,
     const std::size_t areaCount = areas.IsArray() ? areas.Size() : 0;
     for (std::size_t a = 0; a < areaCount; ++a) {
       // Only the components of an area that has such rows are looked up.
-      const std::string_view area = areas[a].Find("name").Text();
-      const auto rows = unreached.lower_bound({area, std::string_view()});
-      if (rows == unreached.end() || rows->first.first != area) continue;
-      const CzeJsonValue components = areas[a].Find("components");
+      const CzeJsonValue area = areas[a];
+      const auto names = unreached.find(area.Find("name").Text());
+      if (names == unreached.end()) continue;
+      const CzeJsonValue components = area.Find("components");
       const std::size_t count = components.IsArray() ? components.Size() : 0;
       for (std::size_t first = 0; first < count; first += kCostPartObjects) {
-        parts.push_back({a, first, std::min(count, first + kCostPartObjects), {}});
+        parts.push_back({a, first, std::min(count, first + kCostPartObjects), &names->second, {}});
       }
     }
     threads_each_part(parts.size(), kMostCostHelpers, [&](std::size_t p) {
       Part& part = parts[p];
       const CzeJsonValue mine = project;
-      const CzeJsonValue area = mine.Find("areas")[part.area];
-      const std::string_view name = area.Find("name").Text();
-      const CzeJsonValue components = area.Find("components");
+      const CzeJsonValue components = mine.Find("areas")[part.area].Find("components");
       for (std::size_t c = part.first; c < part.last; ++c) {
-        const auto found = unreached.find({name, components[c].Find("name").Text()});
-        if (found != unreached.end()) part.found.emplace_back(c, &found->second);
+        const auto found = part.names->find(components[c].Find("name").Text());
+        if (found != part.names->end()) part.found.emplace_back(c, &found->second);
       }
     });
     CostNames names;
