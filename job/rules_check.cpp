@@ -226,11 +226,14 @@ std::vector<PartSeen> SeeParts(const View& project, const std::string& rules, co
                                bool areaSection) {
   const AreaFactorOf everyArea = [](const std::string&) { return std::optional<double>(); };
   const std::vector<WalkPart> parts = WalkParts(project, everyArea, true, kPartComponents);
-  std::vector<PartSeen> seen(std::max<std::size_t>(parts.size(), 1));
-  if (parts.size() <= 1) {
+  // The parts are for helpers to take: with no CPU for one, the walk is one
+  // part, which finds what the parts put together do.
+  if (parts.size() <= 1 || process_cpu_count() < 2) {
+    std::vector<PartSeen> seen(1);
     WalkProject(project, rules, everyArea, true, PartWalker(keys, areaSection, seen[0]));
     return seen;
   }
+  std::vector<PartSeen> seen(parts.size());
   threads_each_part(parts.size(), kMostHelpers, [&](std::size_t p) {
     const View mine = project;  // a view keeps what it read last: each part reads its own
     WalkProjectPart(mine, rules, everyArea, true, PartWalker(keys, areaSection, seen[p]), parts[p]);
