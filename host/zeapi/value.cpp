@@ -114,19 +114,6 @@ void ReadNumberText(Value& value, const char* text, std::size_t length) {
   }
 }
 
-double Value::Number() const {
-  switch (type) {
-    case Type::Integer:
-      return static_cast<double>(integer);
-    case Type::Unsigned:
-      return static_cast<double>(whole);
-    case Type::Float:
-      return real;
-    default:
-      return 0;
-  }
-}
-
 namespace {
 
 // The facet texts: written under the lock, each before the count that
@@ -170,17 +157,6 @@ std::string_view FacetNumberText(std::uint32_t number) {
 std::string_view Value::FacetText(Facet facet) const {
   const std::uint32_t number = FacetOf(facet);
   return number ? FacetNumberText(number) : std::string_view();
-}
-
-Value Value::MeasureNumber() const {
-  Value number = *this;  // the union's bits, whichever member holds them
-  const std::uint32_t typeBits = textSize >> 8 & 3;
-  number.type = typeBits == 0 ? Type::Integer : typeBits == 1 ? Type::Unsigned : Type::Float;
-  number.textSize = textSize & kMaxMeasureText;
-  number.keyData = "";
-  number.keySize = 0;
-  number.flags = 0;
-  return number;
 }
 
 Value* Value::Find(std::string_view key) const {

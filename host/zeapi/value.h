@@ -164,7 +164,18 @@ struct Value {
   bool IsObject() const { return type == Type::Object; }
   bool IsArray() const { return type == Type::Array; }
   bool IsStructured() const { return IsObject() || IsArray(); }
-  double Number() const;
+  double Number() const {
+    switch (type) {
+      case Type::Integer:
+        return static_cast<double>(integer);
+      case Type::Unsigned:
+        return static_cast<double>(whole);
+      case Type::Float:
+        return real;
+      default:
+        return 0;
+    }
+  }
 
   Value* const* begin() const { return IsStructured() ? items : nullptr; }
   Value* const* end() const { return IsStructured() ? items + size : nullptr; }
@@ -180,7 +191,16 @@ struct Value {
   static constexpr std::uint32_t kMaxFacet = (1u << kFacetBits) - 1;
   enum class Facet : std::uint8_t { Units, Currency };
   // The number alone, as a value of its own (no key).
-  Value MeasureNumber() const;
+  Value MeasureNumber() const {
+    Value number = *this;  // the union's bits, whichever member holds them
+    const std::uint32_t typeBits = textSize >> 8 & 3;
+    number.type = typeBits == 0 ? Type::Integer : typeBits == 1 ? Type::Unsigned : Type::Float;
+    number.textSize = textSize & kMaxMeasureText;
+    number.keyData = "";
+    number.keySize = 0;
+    number.flags = 0;
+    return number;
+  }
   std::uint32_t FacetOf(Facet facet) const {
     return textSize >> (facet == Facet::Units ? 10 : 10 + kFacetBits) & kMaxFacet;
   }
