@@ -169,38 +169,36 @@ class FileSink : public TextSink {
   int m_error = 0;
 };
 
-// Where the pieces of a large document's text are made: threads make the
-// pieces, in the order of the file, into buffers of their own, and this
-// thread alone writes them, in that order, as they are made: the pieces made
-// by then one after another in one call, so that no two writes of the file
-// wait on each other in the system. Each making thread has two pieces' room,
-// one being made while the other waits to be written; it waits for the older
-// to be written before it starts a third, so that about two pieces a thread
-// are held in memory. The first write that fails stops the makers; the
-// first piece that cannot be made stops the writes.
+// Where the pieces of a large document's text are made: each thread makes
+// one piece at a time, in the order of the file, into buffers of its own;
+// once the pieces before it are made (their sizes known), the piece's
+// place in the file is known and its thread writes it there (pwritev),
+// from its own cache, while others make theirs. One thread writes at a
+// time: the system lets one write into a file at once, and the others
+// would spin on its lock there, where here they sleep until their turn. A
+// thread holds one piece at most, so that about a piece a thread is held
+// in memory. The first write that fails stops the others.
 class PieceFile {
  public:
-  PieceFile(int fd, const DocumentPieces& pieces) : m_fd(fd), m_pieces(pieces) {}
+  PieceFile(int fd, const DocumentPieces& pieces)
+      : m_fd(fd),
+        m_pieces(pieces),
+        m_sizes(pieces.Count()),
+        m_offsets(pieces.Count()),
+        m_made(pieces.Count(), 0) {}
 
-  // 0 once every piece is written, made on `threads` threads, else the
-  // errno of what failed.
+  // 0 once every piece is written on `threads` threads (this one among
+  // them), else the errno of a write that failed.
   int Write(unsigned threads) {
-    const std::size_t makers = std::min<std::size_t>(threads, m_pieces.Count());
-    m_rooms.resize(2 * makers);
-    m_roomOf.assign(m_pieces.Count(), kNone);
     std::vector<std::thread> helpers;
-    for (std::size_t t = 0; t < makers; ++t) {
+    for (unsigned t = 1; t < threads && t < m_pieces.Count(); ++t) {
       try {
-        helpers.emplace_back([this, t] { Make(t); });
+        helpers.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
-        break;  // the threads there are make them all
+        break;  // the threads there are do it all
       }
     }
-    if (helpers.empty()) {
-      WriteAsMade();
-    } else {
-      WriteInOrder();
-    }
+    Work();
     for (std::thread& helper : helpers) helper.join();
     return m_error;
   }
@@ -221,8 +219,10 @@ class PieceFile {
       return true;
     }
     std::size_t Size() const { return m_size; }
-    void AddTo(std::vector<std::string_view>* parts) const {
-      for (const std::string& buffer : m_full) parts->emplace_back(buffer);
+    int WriteAt(int fd, long long offset) {
+      m_parts.clear();
+      for (const std::string& buffer : m_full) m_parts.emplace_back(buffer);
+      return ffile_write_parts_at(fd, m_parts.data(), m_parts.size(), offset);
     }
     void Clear() {
       for (std::string& buffer : m_full) m_spare.push_back(std::move(buffer));
@@ -239,118 +239,62 @@ class PieceFile {
     }
     std::vector<std::string> m_full;
     std::vector<std::string> m_spare;
+    std::vector<std::string_view> m_parts;
     std::size_t m_size = 0;
   };
 
-  // Room for one piece: free once the piece made in it is written.
-  struct Room {
+  void Work() {
+    DocumentPieces::Maker maker(m_pieces);
     Buffers text;
-    bool free = true;
-  };
-
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-  // The pieces one maker takes, each into the older of its two rooms.
-  void Make(std::size_t maker) {
-    DocumentPieces::Maker pieces(m_pieces);
-    for (std::size_t turn = 0;; ++turn) {
+    for (;;) {
       const std::size_t index = m_next.fetch_add(1);
       if (index >= m_pieces.Count()) return;
-      const std::size_t room = 2 * maker + turn % 2;
-      {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_rooms[room].free || m_error != 0; });
-        if (m_error != 0) return;
-        m_rooms[room].free = false;
-      }
-      Buffers& text = m_rooms[room].text;
       text.Clear();
       bool made = false;
       try {
-        made = pieces.Write(index, text);
+        made = maker.Write(index, text);
       } catch (const std::bad_alloc&) {
       }
-      const std::lock_guard lock(m_mutex);
+      std::unique_lock lock(m_mutex);
       if (!made) {
         Fail(ENOMEM);
         return;
       }
-      m_roomOf[index] = room;
-      m_changed.notify_all();
-    }
-  }
-
-  // On this thread, while the makers make the rest: each run of pieces made
-  // and not yet written, in one write at the end of what is written.
-  void WriteInOrder() {
-    std::vector<std::string_view> parts;
-    std::vector<std::size_t> rooms;
-    std::uint64_t end = 0;
-    std::unique_lock lock(m_mutex);
-    for (std::size_t next = 0; next < m_pieces.Count();) {
-      m_changed.wait(lock, [&] { return m_roomOf[next] != kNone || m_error != 0; });
-      if (m_error != 0) return;
-      parts.clear();
-      rooms.clear();
-      std::size_t size = 0;
-      for (; next < m_pieces.Count() && m_roomOf[next] != kNone; ++next) {
-        const Buffers& text = m_rooms[m_roomOf[next]].text;
-        text.AddTo(&parts);
-        size += text.Size();
-        rooms.push_back(m_roomOf[next]);
+      m_sizes[index] = text.Size();
+      m_made[index] = 1;
+      for (; m_known < m_made.size() && m_made[m_known]; ++m_known) {
+        m_offsets[m_known] = m_end;
+        m_end += m_sizes[m_known];
       }
+      m_changed.notify_all();
+      m_changed.wait(lock, [&] { return m_known > index || m_error != 0; });
+      if (m_error != 0) return;
+      const std::uint64_t offset = m_offsets[index];
       lock.unlock();
-      const int reason =
-          ffile_write_parts_at(m_fd, parts.data(), parts.size(), static_cast<long long>(end));
-      if (reason == 0) {
-        end += size;
-        Written(end);
-        for ([[maybe_unused]] std::size_t room : rooms) kill_point("save: a buffer written");
+      int reason = 0;
+      {
+        const std::lock_guard turn(m_writing);
+        reason = text.WriteAt(m_fd, static_cast<long long>(offset));
+        if (reason == 0) StartWriting(offset, text.Size());
       }
       lock.lock();
       if (reason != 0) {
         Fail(reason);
         return;
       }
-      for (std::size_t room : rooms) m_rooms[room].free = true;
-      m_changed.notify_all();
-    }
-  }
-
-  // Where no maker could be started: each piece made and written in turn.
-  void WriteAsMade() {
-    DocumentPieces::Maker pieces(m_pieces);
-    Buffers text;
-    std::vector<std::string_view> parts;
-    std::uint64_t end = 0;
-    for (std::size_t index = 0; index < m_pieces.Count(); ++index) {
-      text.Clear();
-      bool made = false;
-      try {
-        made = pieces.Write(index, text);
-      } catch (const std::bad_alloc&) {
-      }
-      if (!made) {
-        m_error = ENOMEM;
-        return;
-      }
-      parts.clear();
-      text.AddTo(&parts);
-      m_error = ffile_write_parts_at(m_fd, parts.data(), parts.size(), static_cast<long long>(end));
-      if (m_error != 0) return;
-      end += text.Size();
-      Written(end);
       kill_point("save: a buffer written");
     }
   }
 
-  // Once a few megabytes more are written, the system is asked to start
-  // writing them (only a hint: what the system cannot, the sync does).
-  void Written(std::uint64_t end) {
-    if (end - m_started < kStartEvery) return;
-    ::sync_file_range(m_fd, static_cast<off_t>(m_started), static_cast<off_t>(end - m_started),
+  // Once a piece ends past a multiple of a few megabytes, the system is
+  // asked to start writing the few megabytes before it (only a hint: what
+  // is not written yet, or what the system cannot, the sync does).
+  void StartWriting(std::uint64_t offset, std::size_t size) {
+    const std::uint64_t end = offset + size;
+    if (size == 0 || offset / kStartEvery == end / kStartEvery) return;
+    const std::uint64_t to = end / kStartEvery * kStartEvery;
+    ::sync_file_range(m_fd, static_cast<off_t>(to - kStartEvery), static_cast<off_t>(kStartEvery),
                       SYNC_FILE_RANGE_WRITE);
-    m_started = end;
   }
 
   // Under the lock: the first reason kept, the threads waiting woken.
@@ -365,9 +309,12 @@ class PieceFile {
   std::atomic<std::size_t> m_next{0};
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  std::vector<Room> m_rooms;          // two for each maker
-  std::vector<std::size_t> m_roomOf;  // where each piece made is, else kNone
-  std::uint64_t m_started = 0;        // what the system was asked to write so far
+  std::mutex m_writing;  // held by the thread that writes
+  std::vector<std::size_t> m_sizes;
+  std::vector<std::uint64_t> m_offsets;
+  std::vector<char> m_made;
+  std::size_t m_known = 0;  // the pieces whose places are known
+  std::uint64_t m_end = 0;  // where the last of them ends
   int m_error = 0;
 };
 
