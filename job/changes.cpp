@@ -290,10 +290,12 @@ void ChangeRows::Finish() {
 namespace {
 
 // Decisions handed to the relay's thread at once, and how many batches may
-// wait for it (some 2 MB at most): enough that the pass goes on while the
-// rows' thread catches up after a slow stretch.
+// wait for it (some 3 MB at most): enough that the pass goes on while the
+// rows' thread catches up after a slow stretch (it was not given a CPU for a
+// while, or its writers held it back), and that it is woken once in 8
+// batches at most.
 constexpr std::size_t kRelayBatch = 1024;
-constexpr std::size_t kRelayAhead = 8;
+constexpr std::size_t kRelayAhead = 16;
 // The least room made at once for a batch's texts.
 constexpr std::size_t kRelayChunk = std::size_t{64} << 10;
 
