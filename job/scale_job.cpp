@@ -242,11 +242,13 @@ AreaFactorOf FactorOf(std::optional<double> factor, std::vector<AreaFactor> area
 }
 
 // The whole project's costs as loaded; those of the areas the job does not
-// visit are their part left as it was.
-std::vector<ProjectCost> CostsAsLoaded(const View& before, const AreaFactorOf& factorOf) {
-  return ProjectCosts(before, [&factorOf](std::string_view area) {
-    return factorOf(std::string(area)).has_value();
-  });
+// visit are their part left as it was. They are read in the project as it
+// is before the pass (`now`), which reads faster than the project as loaded
+// and holds the same areas: the job has added only its entry of the
+// scaling history.
+std::vector<ProjectCost> CostsAsLoaded(const View& now, const AreaFactorOf& factorOf) {
+  return ProjectCosts(
+      now, [&factorOf](std::string_view area) { return factorOf(std::string(area)).has_value(); });
 }
 
 }  // namespace
@@ -259,9 +261,9 @@ void StartCostsAsLoaded(JobInputs& inputs) {
   if (process_cpu_count() < 2) return;
   // The thread reads through views and factors of its own.
   try {
-    inputs.costsAsLoaded =
-        std::async(std::launch::async, [before = inputs.before, factorOf = FactorOf(inputs)] {
-          return CostsAsLoaded(before, factorOf);
+    inputs.costsAsLoaded = std::async(
+        std::launch::async, [now = inputs.project->JsonView(false), factorOf = FactorOf(inputs)] {
+          return CostsAsLoaded(now, factorOf);
         });
   } catch (const std::system_error&) {
     // No thread: the job reads them itself.
@@ -330,7 +332,7 @@ int RunSteps(const Description& options, const zejob::Sinks& sinks, JobInputs& i
   // The whole project's costs as loaded, which the pass changes.
   outcome.projectCosts = inputs.costsAsLoaded.valid()
                              ? inputs.costsAsLoaded.get()
-                             : CostsAsLoaded(inputs.before, FactorOf(inputs));
+                             : CostsAsLoaded(inputs.project->JsonView(false), FactorOf(inputs));
   // The checks have read the project as loaded; after the pass the job
   // reads of it only the areas' names and their components, which the pass
   // leaves alone, so the model need not keep what the pass changes.
