@@ -132,6 +132,8 @@ class CzeJsonValue {
                unsigned char member = 0);
   // The state read: the value, its kept state, or one read into `scratch`.
   const zemodel::Value* State(zemodel::Value& scratch) const;
+  // The same for a value the store may keep a state as loaded of.
+  const zemodel::Value* KeptState(zemodel::Value& scratch) const;
   // The same for a view of a member of a number object that the model holds
   // compact (m_member: 1 its "value", 2 "units", 3 "currency"; 0: the view
   // is of m_value itself); null when the object has no such member.

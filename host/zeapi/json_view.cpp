@@ -11,11 +11,17 @@ CzeJsonValue::CzeJsonValue(const Value* value, const zemodel::Document* doc, boo
     : m_value(value), m_doc(doc), m_asLoaded(asLoaded), m_member(member) {}
 
 // Resolved at each read, since the value may change after the view is made.
+// A value that no change reached (or one made since) is its state as
+// loaded, told here; the store is asked only about the others.
 const Value* CzeJsonValue::State(Value& scratch) const {
-  if (!m_value || !m_asLoaded) return m_value;
-  // A value that no change reached (or one made since) is its state as
-  // loaded: the store is asked only about the others.
-  if (!(m_value->flags & (Value::kOldNumber | Value::kKept | Value::kKeptHere))) return m_value;
+  if (!m_value || !m_asLoaded ||
+      !(m_value->flags & (Value::kOldNumber | Value::kKept | Value::kKeptHere))) {
+    return m_value;
+  }
+  return KeptState(scratch);
+}
+
+const Value* CzeJsonValue::KeptState(Value& scratch) const {
   if ((m_value->flags & Value::kOldNumber) && !(m_value->flags & Value::kKept)) {
     return &m_doc->store.AsLoaded(*m_value, scratch);
   }
