@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model.h"
@@ -179,24 +180,46 @@ class DocumentWriter {
     }
   }
 
-  // A number object held compact, written as the object it stands for.
+  // A number object held compact, written as the object it stands for:
+  // the texts around its number made once for each level, and those of its
+  // units and currency once for each text and level.
   void WriteMeasure(const Value& value, std::size_t level) {
-    Put("{\n");
-    Put(MeasureHead(0, level + 1));
+    if (m_measureEnds.size() <= level) m_measureEnds.resize(level + 1);
+    auto& [open, close] = m_measureEnds[level];
+    if (open.empty()) {
+      open = "{\n" + MeasureHead(0, level + 1);
+      close = "\n" + std::string(level * 2, ' ') + "}";
+    }
+    Put(open);
     WriteNumber(value.MeasureNumber());
-    const auto facet = [&](int member, Value::Facet which) {
-      if (!value.FacetOf(which)) return;
-      Put(",\n");
-      Put(MeasureHead(member, level + 1));
-      Put('"');
-      Escaped(value.FacetText(which));
-      Put('"');
-    };
-    facet(1, Value::Facet::Units);
-    facet(2, Value::Facet::Currency);
-    Put('\n');
-    Indent(level);
-    Put('}');
+    WriteFacet(1, value.FacetOf(Value::Facet::Units), level + 1);
+    WriteFacet(2, value.FacetOf(Value::Facet::Currency), level + 1);
+    Put(close);
+  }
+
+  // The units (member 1) or currency (2) of facet `number` (none: 0) of a
+  // compact number object, at `level`, after a comma.
+  void WriteFacet(int member, std::uint32_t number, std::size_t level) {
+    if (number == 0) return;
+    FacetHead& head = m_facetHeads[(number * 3 + static_cast<std::uint32_t>(member) +
+                                    static_cast<std::uint32_t>(level) * 131) %
+                                   kFacetHeads];
+    if (head.number == number && head.member == member && head.level == level) {
+      Put(head.text);
+      return;
+    }
+    const std::string_view text = FacetNumberText(number);
+    // An escape takes at most six bytes for one.
+    const std::size_t most = level * 2 + text.size() * 6 + 16;
+    const bool kept = most <= kBufferSize / 4;
+    if (kept && kBufferSize - m_used < most) Flush();
+    const std::size_t start = m_used;
+    Put(",\n");
+    Put(MeasureHead(member, level));
+    Put('"');
+    Escaped(text);
+    Put('"');
+    if (kept) head = {number, member, level, std::string(m_buffer.data() + start, m_used - start)};
   }
 
   // The indent, name and colon of a compact number object's member
@@ -440,6 +463,15 @@ class DocumentWriter {
   std::uint32_t m_cutFrom = 0;
   std::vector<Head> m_heads = std::vector<Head>(kHeads);
   std::vector<std::array<std::string, 3>> m_measureHeads;
+  std::vector<std::pair<std::string, std::string>> m_measureEnds;  // by level
+  struct FacetHead {
+    std::uint32_t number = 0;  // 0: none yet
+    int member = 0;
+    std::size_t level = 0;
+    std::string text;
+  };
+  static constexpr std::size_t kFacetHeads = 256;
+  std::vector<FacetHead> m_facetHeads = std::vector<FacetHead>(kFacetHeads);
   static constexpr std::size_t kBufferSize = 64 * 1024;
   std::string m_buffer = std::string(kBufferSize, '\0');
   std::size_t m_used = 0;
