@@ -64,13 +64,20 @@ int ffile_write_text(const char* path, std::string_view text) {
 }
 
 int ffile_read_rest(int fd, std::string* text) {
-  char buffer[64 * 1024];
+  // Straight into the text, in the room it has (all of a file it was sized
+  // for, in one read), or in room it is grown by: never copied from a
+  // buffer of the reads' own.
+  constexpr std::size_t kGrowth = 64 * 1024;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
+    const std::size_t size = text->size();
+    const std::size_t room = text->capacity() > size ? text->capacity() - size : kGrowth;
+    text->resize(size + room);
+    const ssize_t n = ::read(fd, text->data() + size, room);
+    const int error = n < 0 ? errno : 0;
+    text->resize(size + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n < 0 && error == EINTR) continue;
+    if (n < 0) return error;
     if (n == 0) return 0;
-    text->append(buffer, static_cast<std::size_t>(n));
   }
 }
 

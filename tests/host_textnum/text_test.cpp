@@ -285,6 +285,18 @@ TEST(FileWrites, AreWholeAndFailuresTellTheirReason) {
   EXPECT_EQ(ffile_read_text("whole.txt", &read), 0);
   EXPECT_EQ(read, text);
   EXPECT_EQ(ffile_read_text("absent.txt", &read), ENOENT);
+  // After what a text holds, into the room it was given for the file: the
+  // text is not grown (a load sizes it so, and a grown one would hold the
+  // file twice at its peak).
+  std::string after = "head ";
+  after.reserve(after.size() + text.size() + 64);
+  const std::size_t room = after.capacity();
+  const int reading = ::open("whole.txt", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reading, 0);
+  EXPECT_EQ(ffile_read_rest(reading, &after), 0);
+  ::close(reading);
+  EXPECT_TRUE(after == "head " + text);
+  EXPECT_EQ(after.capacity(), room);
 
   std::filesystem::create_directory("folder");
   EXPECT_EQ(ffile_sync("whole.txt"), 0);
