@@ -1,8 +1,11 @@
+import collections
 import csv
 import fcntl
+import gc
 import hashlib
 import json
 import os
+import sys
 import warnings
 
 import pytest
@@ -123,6 +126,32 @@ def test_to_pandas_cells_are_the_decisions_and_each_frame_its_own(plant, tmp_pat
     assert set(again.status) == {d.status for d in decisions}
     del result, again
     assert frame.loc[0, "object"] == "changed" and len(frame.object.unique()) > 10
+
+
+def test_a_frame_holds_one_reference_a_cell_and_drops_them_with_itself(plant, tmp_path, rules):
+    # The object columns' cells are written without the GIL and their
+    # references taken at once: each str must gain exactly one a cell that
+    # holds it, and be held by nothing else once the frame drops them.
+    result = ze_scale.scale(plant, rules, 1.5, dry_run=True, output=tmp_path / "job")
+    frame = result.to_pandas()
+    for column in ("area", "object", "old_text", "new_text"):
+        cells = frame[column].to_numpy()
+        strs = {id(cell): cell for cell in cells if cell is not None}
+        uses = collections.Counter(id(cell) for cell in cells if cell is not None)
+        del cells
+        gc.collect()
+        before = {key: sys.getrefcount(text) for key, text in strs.items()}
+        frame = frame.drop(columns=[column])
+        gc.collect()
+        after = {key: sys.getrefcount(text) for key, text in strs.items()}
+        # A str held by a dict alone, counted the same way; a text of one
+        # character or none is Python's own, held elsewhere too.
+        control = {0: "".join(["held ", "alone"])}
+        alone = {key: sys.getrefcount(text) for key, text in control.items()}[0]
+        dropped = {key: before[key] - after[key] for key in strs}
+        held = [text for key, text in strs.items() if len(text) > 1 and after[key] != alone]
+        assert strs and dropped == uses, column
+        assert not held, (column, held[:5])
 
 
 @pytest.mark.parametrize("as_file", [False, True])
