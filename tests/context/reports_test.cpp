@@ -143,8 +143,8 @@ TEST_F(ReportsTest, AnOverlongLineIsCutAtACharacterBoundary) {
   }
 }
 
-// The end and the control bytes are found wherever they fall in the line's
-// eight-byte words; the bytes after the end, left by a longer line before,
+// The end and the control bytes are found wherever they fall in the blocks
+// the line is scanned in (8 or 16 bytes); the bytes after the end, left by a longer line before,
 // are never written.
 TEST_F(ReportsTest, ControlBytesAreEscapedWhereverTheyFallAndNothingPastTheEndIsWritten) {
   ctx.m_bReport = 1;
@@ -160,8 +160,8 @@ TEST_F(ReportsTest, ControlBytesAreEscapedWhereverTheyFallAndNothingPastTheEndIs
       {fill, fill},
       {"short", "short"},  // after the whole buffer: its bytes are still there
   };
-  for (std::size_t at = 0; at < 17; ++at) {  // through the first two words and into a third
-    std::string line(20, 'a');
+  for (std::size_t at = 0; at < 33; ++at) {  // through the first two blocks and into a third
+    std::string line(36, 'a');
     line[at] = '\x1b';
     std::string written = line;
     written.replace(at, 1, "\\x1b");
