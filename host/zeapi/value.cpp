@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <charconv>
@@ -135,16 +136,36 @@ FacetTable& Facets() {
 }  // namespace
 
 std::uint32_t FacetNumber(std::string_view text) {
+  // A text's number never changes once given, so each thread keeps the
+  // last few it was given and asks the table, under its lock, only for
+  // others. They are kept by the text's size and first and last letter.
+  struct Recent {
+    std::string_view text;
+    std::uint32_t number = 0;
+  };
+  constexpr std::size_t kRecent = 8;
+  thread_local std::array<Recent, kRecent> recents;
+  const std::size_t slot = text.empty()
+                               ? 0
+                               : (text.size() * 31 + static_cast<unsigned char>(text.front()) * 7 +
+                                  static_cast<unsigned char>(text.back())) %
+                                     kRecent;
+  Recent& recent = recents[slot];
+  if (recent.number != 0 && recent.text == text) return recent.number;
   FacetTable& table = Facets();
   const std::lock_guard<std::mutex> guard(table.lock);
   const auto found = table.numbers.find(text);
-  if (found != table.numbers.end()) return found->second;
+  if (found != table.numbers.end()) {
+    recent = {found->first, found->second};
+    return found->second;
+  }
   const std::uint32_t number = table.count.load(std::memory_order_relaxed);
   if (number > Value::kMaxFacet) return 0;
   const std::string& copy = table.kept.emplace_back(text);
   table.texts[number] = copy;
   table.numbers.emplace(copy, number);
   table.count.store(number + 1, std::memory_order_release);
+  recent = {copy, number};
   return number;
 }
 
