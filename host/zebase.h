@@ -238,6 +238,11 @@ class CzeValueObject : public CzeObject {
   // its units. Any other text makes the attribute a text.
   int SetValue(const char* name, const char* text, int);
   int SetValue(const char* name, const CzeSlot& slot, int);
+  // SetValue(name, text) followed by CzeQWTLib::SetProcCurrFacetInfo(this,
+  // name, costName), the attribute `name` found once: the cost attribute
+  // records as its currency what `name` holds after the write. What
+  // SetValue gives.
+  int SetCurrencyOf(const char* costName, const char* name, const char* text);
   // Removes the attribute. Nonzero when it was there.
   int DeleteAttribute(const char* name);
   int DeleteSlots(const char* name);

@@ -49,4 +49,10 @@ void StoreList(ValueStore& store, Value& value, const std::vector<std::string>& 
 // False for a value that is not a number.
 bool StoreCurrency(ValueStore& store, Value& value, std::string_view currency);
 
+// Records on the attribute `costAttribute` of `node` the text form of
+// `currency` (another attribute's value) as its currency facet, as
+// CzeQWTLib::SetProcCurrFacetInfo does. False when the node has no such
+// cost attribute or it holds no number.
+bool RecordCurrency(Node& node, const Value& currency, const char* costAttribute);
+
 }  // namespace zemodel

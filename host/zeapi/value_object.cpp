@@ -53,15 +53,18 @@ namespace {
 
 // Stores into the attribute `name` of `node` (creating it at the end of the
 // object's attributes) through `store`, which may refuse the value; nothing
-// changes then.
+// changes then. *held, when asked for, is the attribute the object holds by
+// that name afterwards (null for none).
 template <typename Store>
-int WriteAttribute(zemodel::Node* node, const char* name, Store store) {
+int WriteAttribute(zemodel::Node* node, const char* name, Store store, Value** held = nullptr) {
+  if (held) *held = nullptr;
   if (!node || !name) return 0;
   const zemodel::AskedName asked = zemodel::Asked(*node->doc, name);
   const std::string_view key = asked.text;
   if (key.size() > kMaxAttributeName) return 0;  // the file could not be loaded again
   zemodel::ValueStore& values = node->doc->store;
   if (Value* existing = node->attributes.Find(key, asked.spelled)) {
+    if (held) *held = existing;
     if (!store(values, *existing)) return 0;
     node->doc->modified = true;
     return 1;
@@ -72,9 +75,11 @@ int WriteAttribute(zemodel::Node* node, const char* name, Store store) {
   if (!store(values, value)) return 0;
   zemodel::Attributes& attributes = node->WritableAttributes();
   // Added at the end: every value and view taken before stays where it is.
-  values.SetCopy(values.Append(*attributes.members, key), value);
+  Value& added = values.Append(*attributes.members, key);
+  values.SetCopy(added, value);
   attributes.index.Add(*attributes.members, attributes.members->size - 1);
   node->doc->modified = true;
+  if (held) *held = &added;
   return 1;
 }
 
@@ -218,6 +223,19 @@ int CzeValueObject::SetValue(const char* name, const char* text, int) {
   return WriteAttribute(Node(), name, [&](zemodel::ValueStore& store, Value& value) {
     return zemodel::StoreText(store, value, newText);
   });
+}
+
+int CzeValueObject::SetCurrencyOf(const char* costName, const char* name, const char* text) {
+  const std::string_view newText(text ? text : "");
+  Value* held = nullptr;
+  const int stored = WriteAttribute(
+      Node(), name,
+      [&](zemodel::ValueStore& store, Value& value) {
+        return zemodel::StoreText(store, value, newText);
+      },
+      &held);
+  if (held && costName) zemodel::RecordCurrency(*Node(), *held, costName);
+  return stored;
 }
 
 int CzeValueObject::SetValue(const char* name, const CzeSlot& slot, int) {

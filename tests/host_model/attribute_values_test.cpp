@@ -408,6 +408,41 @@ TEST_F(AttributeValues, CurrencyFacetIsRecordedOnTheCost) {
   EXPECT_EQ(component.GetCurrency("CpBuriedConfiguration"), "");
 }
 
+// SetCurrencyOf writes the currency and records it on the cost as SetValue
+// and then SetProcCurrFacetInfo do: the same result and the same file, for
+// a currency attribute absent or held, a text that makes it a number or is
+// refused, and a cost that is missing or no number.
+TEST_F(AttributeValues, SetCurrencyOfDoesWhatTheWriteAndTheFacetDo) {
+  struct Case {
+    const char* currency;  // the currency attribute's name
+    const char* text;
+    const char* cost;
+  };
+  const std::string longName(140, 'C');
+  const Case cases[] = {
+      {"CpMaterialCurrencyUnit", "EUR", "CpTotalCost"},
+      {"cpmaterialcurrencyunit", "GBP", "cptotalcost"},  // held, named in other letters
+      {"CpNewCurrency", "EUR", "CpNumberShells"},        // added; a plain number cost
+      {"CpNewCurrency", "EUR", "CpNoCost"},
+      {"CpNewCurrency", "EUR", "CpBuriedConfiguration"},  // a text cost
+      {"CpTubeLengthExtended", "3", "CpTotalCost"},       // stays a number: its text form
+      {"CpNewCurrency", "5\nUSD", "CpTotalCost"},         // a number with units
+      {"CpNewCurrency", "1e999\nUSD", "CpTotalCost"},     // refused: nothing to record
+      {longName.c_str(), "EUR", "CpTotalCost"},           // refused name
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<CzeProject> one = zetest::LoadProject(zetest::kSampleProject);
+    const std::unique_ptr<CzeProject> two = zetest::LoadProject(zetest::kSampleProject);
+    CzeProjectObject fused("HE 2 FLOAT    E-101", 1705, *one, 0);
+    CzeProjectObject apart("HE 2 FLOAT    E-101", 1705, *two, 0);
+    const int wrote = apart.SetValue(c.currency, c.text, 0);
+    CzeQWTLib::SetProcCurrFacetInfo(&apart, c.currency, c.cost, nullptr);
+    EXPECT_EQ(fused.SetCurrencyOf(c.cost, c.currency, c.text), wrote) << c.currency << c.text;
+    EXPECT_EQ(fused.GetCurrency(c.cost), apart.GetCurrency(c.cost)) << c.cost;
+    EXPECT_EQ(one->ToJson(), two->ToJson()) << c.currency << " " << c.text << " " << c.cost;
+  }
+}
+
 // ReadAttribute gives what GetNumber, GetValue and GetCurrency give, each
 // read on its own, for every kind of value the file holds.
 TEST_F(AttributeValues, ReadAttributeGivesWhatTheThreeReadsGive) {

@@ -131,14 +131,12 @@ void Tell(const CzeScale& ctx, ZeDecisionStatus status, std::string_view attribu
 void RecordCostCurrency(const CzeScale& ctx, CzeValueObject& object, const char* currency,
                         const char* costKey, const char* currencyUnit) {
   if (!Observed(ctx)) {
-    object.SetValue(currencyUnit, currency, 0);
-    CzeQWTLib::SetProcCurrFacetInfo(&object, currencyUnit, costKey, nullptr);
+    object.SetCurrencyOf(costKey, currencyUnit, currency);
     return;
   }
   DecisionValue before;
   before.Read(object, currencyUnit);
-  const bool stored = object.SetValue(currencyUnit, currency, 0) != 0;
-  CzeQWTLib::SetProcCurrFacetInfo(&object, currencyUnit, costKey, nullptr);
+  const bool stored = object.SetCurrencyOf(costKey, currencyUnit, currency) != 0;
   DecisionValue after;
   // A text on one line that is no number, written where no number was,
   // is held as that text alone (no units, no currency of its own): it need
