@@ -14,6 +14,10 @@
 #include "textnum32.h"
 #include "values.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zecli {
 
 namespace {
@@ -81,16 +85,47 @@ bool Plain(std::string_view field) {
   return field.empty() || (FieldClasses(field) == 0 && PlainEnds(field));
 }
 
-// Copies a field to `to` as it is, reading its bytes as they are copied,
-// and gives where it ends; null when the field is not written as it is.
-char* CopyPlain(char* to, std::string_view field) {
-  if (field.empty()) return to;
-  unsigned classes = 0;
-  for (const char c : field) {
-    classes |= kByteClass[static_cast<unsigned char>(c)];
-    *to++ = c;
+#if defined(__SSE2__)
+// The bytes of the 16 at `p` that ask for quotes or \xNN but commas (a
+// quote, a line end, a control byte but a tab, DEL), and the commas, one
+// bit each.
+std::pair<unsigned, unsigned> Marked16(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+  const __m128i tab = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
+  const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+  const __m128i asks = _mm_or_si128(_mm_andnot_si128(tab, low), other);
+  const __m128i commas = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','));
+  return {static_cast<unsigned>(_mm_movemask_epi8(asks)),
+          static_cast<unsigned>(_mm_movemask_epi8(commas))};
+}
+#endif
+
+// Whether the bytes from `begin` to `end` ask nothing of their fields: no
+// byte asks for quotes or \xNN, and the commas are the `commas` that part
+// the fields. Read a block of bytes at a time where the machine can.
+bool PlainFields(const char* begin, const char* end, std::size_t commas) {
+  std::size_t found = 0;
+  const char* at = begin;
+#if defined(__SSE2__)
+  for (; end - at >= 16; at += 16) {
+    const auto [asks, marked] = Marked16(at);
+    if (asks != 0) return false;
+    // A line has a few commas: counted one by one, with no call.
+    for (unsigned commas16 = marked; commas16 != 0; commas16 &= commas16 - 1) ++found;
   }
-  return classes == 0 && PlainEnds(field) ? to : nullptr;
+#endif
+  unsigned classes = 0;
+  for (; at != end; ++at) {
+    const char c = *at;
+    if (c == ',') {
+      ++found;
+    } else {
+      classes |= kByteClass[static_cast<unsigned char>(c)];
+    }
+  }
+  return classes == 0 && found == commas;
 }
 
 }  // namespace
@@ -155,7 +190,8 @@ void CsvLines::Put(std::string& out, const zejob::DecisionView& row) {
                                      number(row.limit, limit),
                                      row.note};
   // Most lines are their fields as they are, with commas: such a line is
-  // made in one piece, each field read as it is copied.
+  // made in one piece, and its fields' bytes are then read at once, their
+  // ends one by one.
   std::size_t size = area.size() + object.size() + std::size(fields) + 3;
   for (const auto field : fields) size += field.size();
   const std::size_t at = out.size();
@@ -163,12 +199,16 @@ void CsvLines::Put(std::string& out, const zejob::DecisionView& row) {
   char* end = std::copy(area.begin(), area.end(), out.data() + at);
   *end++ = ',';
   end = std::copy(object.begin(), object.end(), end);
+  const char* const rest = end;
+  bool plainEnds = true;
   for (const auto field : fields) {
     *end++ = ',';
-    end = CopyPlain(end, field);
-    if (!end) break;
+    if (field.empty()) continue;
+    std::memcpy(end, field.data(), field.size());
+    end += field.size();
+    plainEnds = plainEnds && PlainEnds(field);
   }
-  if (end) {
+  if (plainEnds && PlainFields(rest, end, std::size(fields))) {
     *end++ = '\r';
     *end = '\n';
     return;

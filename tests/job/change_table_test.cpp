@@ -241,6 +241,32 @@ TEST(CsvLinesTest, ALineIsItsFieldsEachWrittenAsOnItsOwn) {
             std::string::npos);
 }
 
+// A line's fields are read some bytes at a time: a byte that asks for
+// quotes or \xNN (or a comma inside a field) is found wherever it falls,
+// in a block, across two or in the bytes after the last whole block; a tab
+// inside a field and bytes past 0x7F ask nothing.
+TEST(CsvLinesTest, EveryByteThatAsksIsFoundWhereverItFalls) {
+  const std::string bytes[] = {",", "\"", "\r", "\n", "\x1b", "\x7f", "\x01", "\t", "\xc3\xa9"};
+  zecli::CsvLines lines;
+  for (const std::string& byte : bytes) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      zecli::ChangeRow row;
+      row.area = "AREA 1";
+      row.object = "P-101";
+      row.attribute = "CpDesignPressure";
+      row.oldValue = "80";
+      row.newValue = "98";
+      row.units = row.oldUnits = "KPA";
+      row.status = zecli::ChangeStatus::Scaled;
+      // Inside the note, never at its ends, so that only the byte decides.
+      row.note = "x" + std::string(at, 'n') + byte + "y";
+      std::string out;
+      lines.Put(out, zecli::ViewOf(row));
+      EXPECT_EQ(out, LineOf(row)) << "byte " << static_cast<int>(byte[0]) << " at " << at;
+    }
+  }
+}
+
 std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
