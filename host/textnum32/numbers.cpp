@@ -143,6 +143,10 @@ int convert_todouble(const char* text, double* number) {
     body.remove_prefix(1);
   }
   if (body.empty()) return 1;
+  // A finite number begins with a digit, a point or a minus: any other text
+  // (a currency, a name) is refused before the parse.
+  const char first = body.front();
+  if (!((first >= '0' && first <= '9') || first == '.' || first == '-')) return 1;
   double value = 0;
   const char* end = body.data() + body.size();
   const auto [ptr, ec] = std::from_chars(body.data(), end, value, std::chars_format::general);

@@ -137,6 +137,8 @@ TEST(ConvertToDouble, AcceptsOneFiniteNumberAndNothingElse) {
       {"nan", false, 0},    {"1e400", false, 0},      {"0x10", false, 0},
       {"1,5", false, 0},    {"1 2", false, 0},        {"+-5", false, 0},
       {"e5", false, 0},     {"1e", false, 0},         {"_pipe_diameter_", false, 0},
+      {"+.5", true, 0.5},   {"-.5", true, -0.5},      {"+inf", false, 0},
+      {"USD", false, 0},    {"\xC3\xA9", false, 0},
   };
   for (const Case& c : cases) {
     double number = -99;
