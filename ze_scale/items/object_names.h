@@ -21,6 +21,7 @@ constexpr std::size_t kItemTypeLength = 14;
 // text's length when it has no more characters than that.
 inline std::size_t CharacterOffset(std::string_view text, std::size_t count) {
   if (count == 0) return 0;
+  if (text.size() <= count) return text.size();  // no more characters than bytes
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
