@@ -117,13 +117,16 @@ void ReadNumberText(Value& value, const char* text, std::size_t length) {
 
 namespace {
 
-// The facet texts: written under the lock, each before the count that
-// publishes it, and never changed or freed, so that reading one below the
-// count needs no lock.
+// The facet texts: written under the table's lock, each before the count
+// that publishes it, and never changed or freed, so that reading one below
+// the count needs no lock. Made constant at load time, so that a read finds
+// them with no guard of a first use.
+constinit std::atomic<std::uint32_t> g_facetCount{1};  // 0 is no facet
+constinit std::string_view g_facetTexts[Value::kMaxFacet + 1];
+
+// The texts' numbers and their room: kept under the lock.
 struct FacetTable {
   std::mutex lock;
-  std::atomic<std::uint32_t> count{1};  // 0 is no facet
-  std::string_view texts[Value::kMaxFacet + 1];
   std::unordered_map<std::string_view, std::uint32_t> numbers;
   std::deque<std::string> kept;
 };
@@ -131,6 +134,11 @@ struct FacetTable {
 FacetTable& Facets() {
   static FacetTable* const table = new FacetTable();  // lives until the process ends
   return *table;
+}
+
+std::string_view PublishedFacet(std::uint32_t number) {
+  return number < g_facetCount.load(std::memory_order_acquire) ? g_facetTexts[number]
+                                                               : std::string_view();
 }
 
 }  // namespace
@@ -159,25 +167,21 @@ std::uint32_t FacetNumber(std::string_view text) {
     recent = {found->first, found->second};
     return found->second;
   }
-  const std::uint32_t number = table.count.load(std::memory_order_relaxed);
+  const std::uint32_t number = g_facetCount.load(std::memory_order_relaxed);
   if (number > Value::kMaxFacet) return 0;
   const std::string& copy = table.kept.emplace_back(text);
-  table.texts[number] = copy;
+  g_facetTexts[number] = copy;
   table.numbers.emplace(copy, number);
-  table.count.store(number + 1, std::memory_order_release);
+  g_facetCount.store(number + 1, std::memory_order_release);
   recent = {copy, number};
   return number;
 }
 
-std::string_view FacetNumberText(std::uint32_t number) {
-  FacetTable& table = Facets();
-  return number < table.count.load(std::memory_order_acquire) ? table.texts[number]
-                                                              : std::string_view();
-}
+std::string_view FacetNumberText(std::uint32_t number) { return PublishedFacet(number); }
 
 std::string_view Value::FacetText(Facet facet) const {
   const std::uint32_t number = FacetOf(facet);
-  return number ? FacetNumberText(number) : std::string_view();
+  return number ? PublishedFacet(number) : std::string_view();
 }
 
 Value* Value::Find(std::string_view key) const {
