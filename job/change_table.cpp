@@ -81,10 +81,6 @@ bool PlainEnds(std::string_view field) {
   }
 }
 
-bool Plain(std::string_view field) {
-  return field.empty() || (FieldClasses(field) == 0 && PlainEnds(field));
-}
-
 #if defined(__SSE2__)
 // The bytes of the 16 at `p` that ask for quotes or \xNN but commas (a
 // quote, a line end, a control byte but a tab, DEL), and the commas, one
@@ -126,6 +122,11 @@ bool PlainFields(const char* begin, const char* end, std::size_t commas) {
     }
   }
   return classes == 0 && found == commas;
+}
+
+bool Plain(std::string_view field) {
+  return field.empty() ||
+         (PlainEnds(field) && PlainFields(field.data(), field.data() + field.size(), 0));
 }
 
 }  // namespace
