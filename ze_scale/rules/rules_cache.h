@@ -155,7 +155,7 @@ class RulesCache {
   bool m_templatesKept = false;
   std::uint64_t m_generation = 1;  // of m_slots: a new one each time it is emptied
   std::unordered_map<SlotKey, TemplateInfo, SlotKeyHash> m_slots;
-  const PassNames m_literalNames;
+  const PassNames m_literalNames{};
   PassNames m_names;
   std::uint64_t m_namesGeneration = 0;
 };
