@@ -14,22 +14,7 @@ constexpr std::size_t kFeedAhead = 4;
 }  // namespace
 
 void FillDecision(zejob::Decision& decision, const ChangeRow& row) {
-  decision.status = StatusName(row.status);
-  decision.area = row.area;
-  decision.object = row.object;
-  decision.attribute = row.attribute;
-  decision.oldValue = row.oldValue;
-  decision.newValue = row.newValue;
-  decision.oldNumber = row.oldNumber;
-  decision.newNumber = row.newNumber;
-  decision.oldUnits = row.oldUnits;
-  decision.units = row.units;
-  decision.currency = row.currency;
-  decision.lawValue = row.lawValue;
-  decision.limit = row.limit;
-  decision.exponent = row.exponent;
-  decision.note = row.note;
-  decision.cost = row.cost;
+  zejob::CopyInto(decision, ViewOf(row));
 }
 
 RowFeed::Lane::Lane(Output given)
