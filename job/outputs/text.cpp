@@ -14,14 +14,14 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Puts runs of ASCII bytes that `plain` passes as they are, calls
 // `ascii(c)` for the other ASCII bytes, and puts the other characters as
-// they are (U+FFFD for what is not UTF-8).
-template <typename Plain, typename Ascii>
-void PutEach(std::string& out, std::string_view text, Plain plain, Ascii ascii) {
+// they are (U+FFFD for what is not UTF-8), each piece by `put(bytes, size)`.
+template <typename Plain, typename Ascii, typename Put>
+void EachPiece(std::string_view text, Plain plain, Ascii ascii, Put put) {
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t run = i;
     while (run < text.size() && plain(static_cast<unsigned char>(text[run]))) ++run;
-    out.append(text.data() + i, run - i);
+    put(text.data() + i, run - i);
     i = run;
     if (i == text.size()) break;
     const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -32,13 +32,20 @@ void PutEach(std::string& out, std::string_view text, Plain plain, Ascii ascii) 
     }
     const std::size_t length = text_utf8_length(text, i);
     if (length == 0) {
-      out += kReplacement;
+      put(kReplacement.data(), kReplacement.size());
       ++i;
     } else {
-      out.append(text.data() + i, length);
+      put(text.data() + i, length);
       i += length;
     }
   }
+}
+
+// EachPiece, appending to `out`.
+template <typename Plain, typename Ascii>
+void PutEach(std::string& out, std::string_view text, Plain plain, Ascii ascii) {
+  EachPiece(text, plain, ascii,
+            [&](const char* bytes, std::size_t size) { out.append(bytes, size); });
 }
 
 }  // namespace
@@ -195,37 +202,25 @@ constexpr auto kJsonPlain = [] {
 
 char* PutJsonString(char* out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const auto put = [&](const char* bytes, std::size_t size) {
+    std::memcpy(out, bytes, size);
+    out += size;
+  };
   *out++ = '"';
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // Most texts are plain throughout and go in whole.
-    std::size_t run = i;
-    while (run < text.size() && kJsonPlain[static_cast<unsigned char>(text[run])]) ++run;
-    std::memcpy(out, text.data() + i, run - i);
-    out += run - i;
-    i = run;
-    if (i == text.size()) break;
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      *out++ = '\\';
-      *out++ = static_cast<char>(c);
-      ++i;
-    } else if (c < 0x80) {
-      std::memcpy(out, "\\u00", 4);
-      out[4] = kHex[c >> 4];
-      out[5] = kHex[c & 15];
-      out += 6;
-      ++i;
-    } else if (const std::size_t length = text_utf8_length(text, i); length == 0) {
-      std::memcpy(out, kReplacement.data(), kReplacement.size());
-      out += kReplacement.size();
-      ++i;
-    } else {
-      std::memcpy(out, text.data() + i, length);
-      out += length;
-      i += length;
-    }
-  }
+  EachPiece(
+      text, [](unsigned char c) { return kJsonPlain[c]; },
+      [&](char c) {
+        if (c == '"' || c == '\\') {
+          *out++ = '\\';
+          *out++ = c;
+        } else {
+          const auto u = static_cast<unsigned char>(c);
+          put("\\u00", 4);
+          *out++ = kHex[u >> 4];
+          *out++ = kHex[u & 15];
+        }
+      },
+      put);
   *out++ = '"';
   return out;
 }
