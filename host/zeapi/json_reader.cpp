@@ -51,6 +51,9 @@ namespace zemodel {
 
 namespace {
 
+// JSON's blanks between tokens.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // Where a string token read in the file text ends: just after its closing
 // quote. Gives the file text between the quotes.
 std::string_view RawString(const char* base, std::size_t end) {
@@ -740,7 +743,6 @@ class FastReader {
 #endif
   }
 
-  static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
   // A JSON number that the full reader takes too: it refuses a whole part
@@ -1197,21 +1199,19 @@ void Scan(std::string_view text, Stretch& stretch, bool record) {
   stretch.endsInText = inText;
 }
 
-bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // Whether the list opening at `at` is the member "components" (spelled so)
 // of the object around it.
 bool NamedComponents(std::string_view text, std::size_t at) {
   constexpr std::string_view kName = "\"components\"";
   std::size_t q = at;
-  while (q > 0 && IsBlankByte(text[q - 1])) --q;
+  while (q > 0 && IsBlank(text[q - 1])) --q;
   if (q == 0 || text[q - 1] != ':') return false;
   --q;
-  while (q > 0 && IsBlankByte(text[q - 1])) --q;
+  while (q > 0 && IsBlank(text[q - 1])) --q;
   if (q < kName.size() || text.substr(q - kName.size(), kName.size()) != kName) return false;
   q -= kName.size();
   // The opening quote is a text's (no escape before it).
-  while (q > 0 && IsBlankByte(text[q - 1])) --q;
+  while (q > 0 && IsBlank(text[q - 1])) --q;
   return q > 0 && (text[q - 1] == '{' || text[q - 1] == ',');
 }
 
@@ -1222,7 +1222,7 @@ bool Separates(std::string_view text, std::size_t from, std::size_t to, bool com
   for (std::size_t i = from; i < to; ++i) {
     if (text[i] == ',' && comma && !seen) {
       seen = true;
-    } else if (!IsBlankByte(text[i])) {
+    } else if (!IsBlank(text[i])) {
       return false;
     }
   }
