@@ -190,16 +190,9 @@ class PieceFile {
   // 0 once every piece is written on `threads` threads (this one among
   // them), else the errno of a write that failed.
   int Write(unsigned threads) {
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads && t < m_pieces.Count(); ++t) {
-      try {
-        helpers.emplace_back([this] { Work(); });
-      } catch (const std::system_error&) {
-        break;  // the threads there are do it all
-      }
-    }
-    Work();
-    for (std::thread& helper : helpers) helper.join();
+    // Each thread's Work takes pieces until none is left.
+    const std::size_t workers = std::min<std::size_t>(threads, m_pieces.Count());
+    threads_each_part(workers, threads - 1, [this](std::size_t) { Work(); });
     return m_error;
   }
 
