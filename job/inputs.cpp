@@ -627,7 +627,7 @@ bool CheckInputs(const Description& description, JobInputs& inputs, std::vector<
   }
   // A job's costs as loaded are read while the checks go on.
   if (!CheckProjectAndRules(description.project, description.rules, inputs, faults,
-                            makeFolder ? StartCostsAsLoaded : nullptr)) {
+                            makeFolder && inputs.readsCostsAhead ? StartCostsAsLoaded : nullptr)) {
     return false;
   }
   if (!CheckCards(description, inputs, faults)) return false;

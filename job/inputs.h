@@ -95,6 +95,10 @@ struct JobInputs {
   // project scaled before.
   std::vector<Fault> warnings;
 
+  // Whether a job reads its costs as loaded while the checks go on (below):
+  // a sweep's jobs, each in a process of its own, read their own.
+  bool readsCostsAhead = true;
+
   // A job's unit system, read on a thread of its own while the project is
   // loaded and checked, where there are CPUs for it; none otherwise.
   std::future<void> unitsRead;

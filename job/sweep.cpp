@@ -307,6 +307,9 @@ SweepResult Sweep(const SweepDescription& description, const SweepSinks& sinks) 
   first.dryRun = true;  // the history entry is each job's
   first.output = output / FactorFolderName(description.factors.front());
   zecli::JobInputs inputs;
+  // The jobs run in processes forked from this one, where no thread but the
+  // forking one goes on: each reads its own costs as loaded.
+  inputs.readsCostsAhead = false;
   Result checked;
   try {
     if (!zecli::CheckInputs(first, inputs, result.faults)) {
@@ -320,10 +323,6 @@ SweepResult Sweep(const SweepDescription& description, const SweepSinks& sinks) 
     result.faults.push_back(SweepFault("", "", e.what(), FaultForm::kText));
     return result;
   }
-  // The jobs run in processes forked from this one, where no thread but the
-  // forking one goes on: the costs as loaded, read on a thread of their own
-  // for the first factor, are not taken there (each job reads its own).
-  inputs.costsAsLoaded = {};
   // The project's hash, which every job's record gives, is made here once,
   // and the unit system read: waited for, their threads are done before
   // any fork.
