@@ -301,6 +301,12 @@ inline AskedName Asked(const Document& doc, const char* name) {
   return {spelled ? std::string_view(name, spelled->size) : std::string_view(name), spelled};
 }
 
+// The node's own attribute `name` (null for none), the name asked for so.
+inline Value* FindAttribute(const Node& node, const char* name) {
+  const AskedName asked = Asked(*node.doc, name);
+  return node.attributes.Find(asked.text, asked.spelled);
+}
+
 // Gives the text of the file again (false and *error when it cannot).
 using ReadAgain = std::function<bool(std::string* text, std::string* error)>;
 

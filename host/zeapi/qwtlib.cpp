@@ -12,8 +12,7 @@ bool RecordCurrency(Node& node, const Value& currencyValue, const char* costAttr
   if (!currencyValue.IsString()) form = TextForm(currencyValue);
   const std::string_view currency =
       currencyValue.IsString() ? currencyValue.Text() : std::string_view(form);
-  const AskedName costName = Asked(*node.doc, costAttribute);
-  Value* cost = node.attributes.Find(costName.text, costName.spelled);
+  Value* cost = FindAttribute(node, costAttribute);
   if (!cost || !StoreCurrency(node.doc->store, *cost, currency)) return false;
   node.doc->modified = true;
   return true;
@@ -25,7 +24,6 @@ int CzeQWTLib::SetProcCurrFacetInfo(CzeValueObject* object, const char* currency
                                     const char* costAttribute, void*) {
   if (!object || !object->Node() || !currencyAttribute || !costAttribute) return 0;
   zemodel::Node* node = object->Node();
-  const zemodel::AskedName currencyName = zemodel::Asked(*node->doc, currencyAttribute);
-  const zemodel::Value* held = node->attributes.Find(currencyName.text, currencyName.spelled);
+  const zemodel::Value* held = zemodel::FindAttribute(*node, currencyAttribute);
   return held && zemodel::RecordCurrency(*node, *held, costAttribute) ? 1 : 0;
 }

@@ -18,9 +18,7 @@ const Value* FindIn(const zemodel::Attributes* attributes, const char* name) {
 
 // An attribute of the node itself.
 const Value* FindIn(const zemodel::Node* node, const char* name) {
-  if (!node || !name) return nullptr;
-  const zemodel::AskedName asked = zemodel::Asked(*node->doc, name);
-  return node->attributes.Find(asked.text, asked.spelled);
+  return node && name ? zemodel::FindAttribute(*node, name) : nullptr;
 }
 
 int CopyNumber(const Value* value, double& number, char* units, std::size_t unitsSize) {
