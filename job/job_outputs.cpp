@@ -47,10 +47,6 @@ RowFeed::RowFeed(std::vector<Output> outputs) {
   for (auto& output : outputs) m_lanes.push_back(std::make_unique<Lane>(std::move(output)));
 }
 
-RowFeed::RowFeed(std::function<void(const zejob::Decision&)> take,
-                 std::function<void(const zejob::DecisionView&)> takeView)
-    : RowFeed(std::vector<Output>{{std::move(take), std::move(takeView)}}) {}
-
 RowFeed::~RowFeed() = default;
 
 void RowFeed::Add(const ChangeRow& row) {

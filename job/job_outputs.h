@@ -39,8 +39,6 @@ class RowFeed {
   };
 
   explicit RowFeed(std::vector<Output> outputs);
-  explicit RowFeed(std::function<void(const zejob::Decision&)> take,
-                   std::function<void(const zejob::DecisionView&)> takeView = nullptr);
   ~RowFeed();
   RowFeed(const RowFeed&) = delete;
   RowFeed& operator=(const RowFeed&) = delete;
