@@ -18,6 +18,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Formats like printf and hands the text to the message sink. The default
 // sink writes the text as one line on standard error. Returns the length of
 // the formatted text.
@@ -286,6 +290,92 @@ inline bool text_equal(std::string_view a, std::string_view b) {
 inline std::size_t text_hash(std::string_view text) {
   return textnum_detail::HashWords(text, [](std::uint64_t word) { return word; });
 }
+
+// Sixteen bytes of a text read at once, for the scans that look for the few
+// bytes that ask for something (a quote, a line end, a control byte) a
+// block at a time. Its answers are marks, one for each byte, put together
+// with | and Except, and told as bits by Bits(), the first byte's the
+// lowest. With SSE2 the bytes are compared and their marks put together
+// all at once, elsewhere one by one.
+class TextBlock16 {
+ public:
+  static constexpr std::size_t kSize = 16;
+
+  class Marks {
+   public:
+    Marks operator|(Marks other) const {
+#if defined(__SSE2__)
+      return Marks(_mm_or_si128(m_marks, other.m_marks));
+#else
+      return Marks(m_marks | other.m_marks);
+#endif
+    }
+    // These marks but those of `other`.
+    Marks Except(Marks other) const {
+#if defined(__SSE2__)
+      return Marks(_mm_andnot_si128(other.m_marks, m_marks));
+#else
+      return Marks(m_marks & ~other.m_marks);
+#endif
+    }
+    unsigned Bits() const {
+#if defined(__SSE2__)
+      return static_cast<unsigned>(_mm_movemask_epi8(m_marks));
+#else
+      return m_marks;
+#endif
+    }
+
+   private:
+    friend class TextBlock16;
+#if defined(__SSE2__)
+    explicit Marks(__m128i marks) : m_marks(marks) {}
+    __m128i m_marks;
+#else
+    explicit Marks(unsigned marks) : m_marks(marks) {}
+    unsigned m_marks;
+#endif
+  };
+
+  explicit TextBlock16(const char* bytes) {
+#if defined(__SSE2__)
+    m_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+#else
+    std::memcpy(m_bytes, bytes, kSize);
+#endif
+  }
+  // The bytes equal to `c`.
+  Marks Equal(char c) const {
+#if defined(__SSE2__)
+    return Marks(_mm_cmpeq_epi8(m_bytes, _mm_set1_epi8(c)));
+#else
+    unsigned marks = 0;
+    for (std::size_t i = 0; i < kSize; ++i) marks |= unsigned{m_bytes[i] == c} << i;
+    return Marks(marks);
+#endif
+  }
+  // The bytes below 0x20: the end of a text, a line end, a tab or another
+  // control byte.
+  Marks Controls() const {
+#if defined(__SSE2__)
+    // A byte below 0x20 is as small as its least with 0x1f.
+    return Marks(_mm_cmpeq_epi8(_mm_min_epu8(m_bytes, _mm_set1_epi8(0x1F)), m_bytes));
+#else
+    unsigned marks = 0;
+    for (std::size_t i = 0; i < kSize; ++i) {
+      marks |= unsigned{static_cast<unsigned char>(m_bytes[i]) < 0x20} << i;
+    }
+    return Marks(marks);
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128i m_bytes;
+#else
+  char m_bytes[kSize];
+#endif
+};
 
 struct TextNoCaseHash {
   using is_transparent = void;

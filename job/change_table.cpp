@@ -14,10 +14,6 @@
 #include "textnum32.h"
 #include "values.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace zecli {
 
 namespace {
@@ -81,37 +77,24 @@ bool PlainEnds(std::string_view field) {
   }
 }
 
-#if defined(__SSE2__)
-// The bytes of the 16 at `p` that ask for quotes or \xNN but commas (a
-// quote, a line end, a control byte but a tab, DEL), and the commas, one
-// bit each.
-std::pair<unsigned, unsigned> Marked16(const char* p) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-  const __m128i tab = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
-  const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)),
-                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
-  const __m128i asks = _mm_or_si128(_mm_andnot_si128(tab, low), other);
-  const __m128i commas = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','));
-  return {static_cast<unsigned>(_mm_movemask_epi8(asks)),
-          static_cast<unsigned>(_mm_movemask_epi8(commas))};
-}
-#endif
-
 // Whether the bytes from `begin` to `end` ask nothing of their fields: no
 // byte asks for quotes or \xNN, and the commas are the `commas` that part
-// the fields. Read a block of bytes at a time where the machine can.
+// the fields. Read a block of bytes at a time.
 bool PlainFields(const char* begin, const char* end, std::size_t commas) {
   std::size_t found = 0;
   const char* at = begin;
-#if defined(__SSE2__)
-  for (; end - at >= 16; at += 16) {
-    const auto [asks, marked] = Marked16(at);
+  for (; end - at >= static_cast<std::ptrdiff_t>(TextBlock16::kSize); at += TextBlock16::kSize) {
+    // The bytes that ask for quotes or \xNN but commas: a quote, a line
+    // end, a control byte but a tab, DEL.
+    const TextBlock16 block(at);
+    const unsigned asks =
+        (block.Controls().Except(block.Equal('\t')) | block.Equal('\x7F') | block.Equal('"'))
+            .Bits();
     if (asks != 0) return false;
     // A line has a few commas: counted one by one, with no call.
-    for (unsigned commas16 = marked; commas16 != 0; commas16 &= commas16 - 1) ++found;
+    for (unsigned commas16 = block.Equal(',').Bits(); commas16 != 0; commas16 &= commas16 - 1)
+      ++found;
   }
-#endif
   unsigned classes = 0;
   for (; at != end; ++at) {
     const char c = *at;

@@ -22,10 +22,6 @@
 #include <simdjson.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -705,42 +701,15 @@ class FastReader {
   }
 
   // The first byte from `at` on that is a quote, a backslash or a control
-  // character, or a byte a little before it: sixteen bytes (or eight) are
-  // looked at at once. The closing quote is ahead, and the text's padding
-  // after it, so a read never passes the end of the text.
+  // character: sixteen bytes are looked at at once. The closing quote is ahead, and the text's
+  // padding after it, so a read never passes the end of the text.
   static const char* PlainRun(const char* at) {
-#if defined(__SSE2__)
-    static_assert(kReadPadding >= 16);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1f);
-    for (;; at += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      // Below 0x20: as small as its least with 0x1f.
-      const __m128i found =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-                       _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes));
-      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found));
-      if (mask != 0) return at + std::countr_zero(mask);
+    static_assert(kReadPadding >= TextBlock16::kSize);
+    for (;; at += TextBlock16::kSize) {
+      const TextBlock16 block(at);
+      const unsigned found = (block.Equal('"') | block.Equal('\\') | block.Controls()).Bits();
+      if (found != 0) return at + std::countr_zero(found);
     }
-#else
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    static_assert(kReadPadding >= sizeof(std::uint64_t));
-    for (;;) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, at, sizeof word);
-      const std::uint64_t quote = word ^ (kOnes * '"');
-      const std::uint64_t backslash = word ^ (kOnes * '\\');
-      // A byte's high bit: zero (the quote, the backslash) or below 0x20.
-      // Exact for the first such byte, which is all that is asked.
-      const std::uint64_t found = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-                                   ((word - kOnes * 0x20) & ~word)) &
-                                  kHigh;
-      if (found != 0) return at + std::countr_zero(found) / 8;
-      at += sizeof word;
-    }
-#endif
   }
 
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -231,6 +231,27 @@ TEST(TextEqual, TellsTextsApartByEveryByteAndHashesEqualOnesAlike) {
   EXPECT_TRUE(text_equal(longer.substr(0, 10), "CpDiameter"));
 }
 
+TEST(TextBlock16, MarksEachByteAtItsPlace) {
+  // Every byte value at every place of a block, the others plain: it is
+  // marked at its place alone, as a control byte only below 0x20 (bytes
+  // from 0x80 on are none), and as itself alone.
+  for (unsigned c = 0; c < 256; ++c) {
+    for (std::size_t at = 0; at < TextBlock16::kSize; ++at) {
+      std::string bytes(TextBlock16::kSize, 'a');
+      bytes[at] = static_cast<char>(c);
+      const TextBlock16 block(bytes.data());
+      const unsigned place = 1u << at;
+      EXPECT_EQ(block.Controls().Bits(), c < 0x20 ? place : 0u) << c << " at " << at;
+      EXPECT_EQ(block.Equal(static_cast<char>(c)).Bits(), c == 'a' ? 0xFFFFu : place)
+          << c << " at " << at;
+      EXPECT_EQ(block.Equal('"').Bits(), c == '"' ? place : 0u) << c << " at " << at;
+      // Put together: a tab is no control byte here, a quote is one.
+      const unsigned asks = (block.Controls().Except(block.Equal('\t')) | block.Equal('"')).Bits();
+      EXPECT_EQ(asks, (c < 0x20 && c != '\t') || c == '"' ? place : 0u) << c << " at " << at;
+    }
+  }
+}
+
 TEST(FileExists, IsTrueForFilesOnly) {
   zetest::ScopedWorkDir dir;
   zetest::WriteFile("present.txt", "x");

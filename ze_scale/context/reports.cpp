@@ -3,13 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "qwtdlg32.h"
 #include "textnum32.h"
@@ -29,45 +23,19 @@ constexpr auto kControl = [] {
   return control;
 }();
 
-#if defined(__SSE2__)
-// The bytes of the 16 at `p` below 0x20 (the end, a line end, a tab or a
-// control byte) or DEL, one bit each.
-unsigned MayStop16(const char* p) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-  const __m128i del = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, del)));
-}
-#else
-// The same, eight bytes at a time: every such byte's top bit is set, and
-// any byte above the first one marked may be marked too.
-std::uint64_t MayStop8(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  const std::uint64_t del = word ^ (0x7F * kOnes);
-  return (((word - 0x20 * kOnes) & ~word) | ((del - kOnes) & ~del)) & kHigh;
-}
-#endif
-
 // `line` is a text of the `room` bytes of its buffer: the end is looked for
 // a block of bytes at a time while whole blocks of the buffer are left, and
 // only the bytes marked in a block are looked at one by one (a record has
 // its line end and its end marked, names rarely anything else).
 void PutRecord(const char* line, std::size_t room, std::FILE* stream) {
   std::size_t size = 0;
-#if defined(__SSE2__)
-  constexpr std::size_t kBlock = 16;
+  constexpr std::size_t kBlock = TextBlock16::kSize;
   for (; size + kBlock <= room; size += kBlock) {
-    for (unsigned marked = MayStop16(line + size); marked != 0; marked &= marked - 1) {
+    // Below 0x20 (the end, a line end, a tab or a control byte) or DEL.
+    const TextBlock16 block(line + size);
+    for (unsigned marked = (block.Controls() | block.Equal('\x7F')).Bits(); marked != 0;
+         marked &= marked - 1) {
       const std::size_t at = size + static_cast<std::size_t>(std::countr_zero(marked));
-#else
-  constexpr std::size_t kBlock = 8;
-  for (; size + kBlock <= room; size += kBlock) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, line + size, kBlock);
-    for (std::uint64_t marked = MayStop8(word); marked != 0; marked &= marked - 1) {
-      const std::size_t at = size + static_cast<std::size_t>(std::countr_zero(marked)) / 8;
-#endif
       if (line[at] == '\0') {
         fwrite_unlocked(line, 1, at, stream);
         return;
